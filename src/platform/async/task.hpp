@@ -7,6 +7,11 @@
 // and with it every task it is awaiting and every background operation it
 // waits on (which then reports nothing). Tasks resume only on the main
 // thread; see background.hpp for work that runs elsewhere.
+//
+// g++ 12 destroys an aggregate temporary (a braced struct, a lambda with
+// captures) that is built inside a co_await expression twice. Name it first:
+//   LoginRequest body{email, password};
+//   auto answer = co_await auth_login(body);
 #pragma once
 
 #include <coroutine>

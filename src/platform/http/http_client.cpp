@@ -1,0 +1,25 @@
+#include "platform/http/http_client.hpp"
+
+#include <atomic>
+
+#include "platform/async/background.hpp"
+#include "platform/http/http_transfer.hpp"
+#include "platform/http/prepared_request.hpp"
+#include "platform/http/root_certificates.hpp"
+
+namespace orvan::http {
+
+orvan::async::Task<std::expected<Response, Failure>> send(Request request) {
+    auto prepared = prepare_request(std::move(request));
+    if (!prepared) co_return std::unexpected(std::move(prepared.error()));
+    // Named, not a temporary inside the co_await: g++ 12 mishandles
+    // temporaries with non-trivial destructors there.
+    auto transfer = orvan::async::in_background(
+        [request = std::move(*prepared)](const std::atomic<bool>& cancelled) {
+            return perform_transfer(request, TransferOptions{.root_certificates = built_in_root_certificates()},
+                                    cancelled);
+        });
+    co_return co_await transfer;
+}
+
+}  // namespace orvan::http

@@ -1,0 +1,29 @@
+// Percent-encoding for URL parts: the encode sets of the URL standard and
+// percent-decoding.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orvan::http {
+
+// Each set holds the one before it in this list, plus a few characters; every
+// byte from 0x7F up (so every non-ASCII character's UTF-8 bytes) is in all of them.
+enum class EncodeSet {
+    C0Control,     // bytes 0x00-0x1F
+    Fragment,      // + space " < > `
+    Query,         // C0Control + space " # < >
+    SpecialQuery,  // Query + '
+    Path,          // Query + ? ` { }
+    Userinfo,      // Path + / : ; = @ [ \ ] ^ |
+};
+
+[[nodiscard]] bool in_encode_set(unsigned char byte, EncodeSet set);
+
+// Appends `bytes` to `out`, writing each byte of the set as "%XX" (upper-case hex).
+void percent_encode_append(std::string& out, std::string_view bytes, EncodeSet set);
+
+// "%XX" with two hex digits becomes that byte; every other byte, a lone "%" included, stays.
+[[nodiscard]] std::string percent_decode(std::string_view text);
+
+}  // namespace orvan::http
