@@ -28,18 +28,23 @@ using Object = std::vector<Member>;
 struct Value {
     using Storage = std::variant<std::nullptr_t, bool, std::uint64_t, std::int64_t, double,
                                  std::string, Array, Object>;
-    Storage data{nullptr};
+    Storage data;  // null by default (the first alternative)
 
+    // Defined below Member: clang instantiates the variant's members here,
+    // where Member is not yet complete.
     Value() = default;
-    Value(std::nullptr_t) {}
-    Value(bool b) : data(b) {}
-    Value(std::uint64_t n) : data(n) {}
-    Value(std::int64_t n) : data(n) {}
-    Value(double d) : data(d) {}
-    Value(std::string s) : data(std::move(s)) {}
-    Value(const char* s) : data(std::string(s)) {}
-    Value(Array a) : data(std::move(a)) {}
-    Value(Object o) : data(std::move(o)) {}
+    Value(std::nullptr_t);
+    Value(bool b);
+    Value(std::uint64_t n);
+    Value(std::int64_t n);
+    Value(double d);
+    Value(std::string s);
+    Value(const char* s);
+    Value(Array a);
+    Value(Object o);
+    // Builds the alternative T in place from `args`.
+    template <class T, class... Args>
+    explicit Value(std::in_place_type_t<T> type, Args&&... args) : data(type, std::forward<Args>(args)...) {}
 
     bool is_null() const { return std::holds_alternative<std::nullptr_t>(data); }
     template <class T> bool is() const { return std::holds_alternative<T>(data); }
@@ -57,6 +62,16 @@ struct Member {
     Value value;
     friend bool operator==(const Member&, const Member&) = default;
 };
+
+inline Value::Value(std::nullptr_t) {}
+inline Value::Value(bool b) : data(b) {}
+inline Value::Value(std::uint64_t n) : data(n) {}
+inline Value::Value(std::int64_t n) : data(n) {}
+inline Value::Value(double d) : data(d) {}
+inline Value::Value(std::string s) : data(std::move(s)) {}
+inline Value::Value(const char* s) : data(std::string(s)) {}
+inline Value::Value(Array a) : data(std::move(a)) {}
+inline Value::Value(Object o) : data(std::move(o)) {}
 
 // Sorts members by key and keeps the last of each duplicated key.
 Object make_object(std::vector<Member> members);

@@ -10,11 +10,11 @@ QueueExecutor::QueueExecutor() {
 
 QueueExecutor::~QueueExecutor() { set_main_executor(previous_); }
 
+// Notifying under the lock: a waiter that wakes may destroy the executor
+// as soon as it can see the change.
 void QueueExecutor::post(std::move_only_function<void()> fn) {
-    {
-        std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(fn));
-    }
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(fn));
     changed_.notify_all();
 }
 
@@ -24,10 +24,8 @@ void QueueExecutor::work_started() {
 }
 
 void QueueExecutor::work_finished() {
-    {
-        std::lock_guard lock(mutex_);
-        --outstanding_;
-    }
+    std::lock_guard lock(mutex_);
+    --outstanding_;
     changed_.notify_all();
 }
 

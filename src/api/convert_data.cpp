@@ -1,0 +1,11 @@
+#include "api/convert_data.hpp"
+
+#include "api/record_reading.hpp"
+
+namespace orvan_client::api {
+
+ORVAN_CONVERT_DATA_FOR(std::string);
+ORVAN_CONVERT_DATA_FOR(json::Value);
+ORVAN_CONVERT_DATA_FOR(std::vector<json::Value>);
+
+}  // namespace orvan_client::api

@@ -1,0 +1,29 @@
+// The system's endpoints (settings, releases, health) and sign-in. Health,
+// releases and sign-in never send the token, so they take none.
+//
+//   auto signed_in = co_await auth_login(LoginRequest{.email = e, .password = p});
+//   auto health    = co_await health_get();
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "api/account_records.hpp"
+#include "api/request_bodies.hpp"
+#include "api/request_core.hpp"
+#include "api/site_records.hpp"
+
+namespace orvan_client::api {
+
+// GET /api/settings
+[[nodiscard]] ApiTask<SettingsView> settings_get(std::string token);
+// POST /api/settings
+[[nodiscard]] ApiTask<void> settings_set(std::string token, SettingUpdateRequest body);
+// GET /api/releases, never with a token
+[[nodiscard]] ApiTask<std::vector<Release>> release_list();
+// GET /api/health, never with a token
+[[nodiscard]] ApiTask<Health> health_get();
+// POST /api/auth/login, never with a token
+[[nodiscard]] ApiTask<TokenView> auth_login(LoginRequest body);
+
+}  // namespace orvan_client::api

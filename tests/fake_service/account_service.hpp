@@ -1,0 +1,60 @@
+// The stateful part of the fake service: one configured account that can
+// sign in and then read the kernel status with its token.
+//
+//   POST /api/auth/login  {"email":…,"password":…}  → envelope with a TokenView
+//                                                      (a fresh random token each time)
+//   GET  /api/kernel/status  with "Authorization: Bearer <an issued token>"
+//                                                   → envelope with a StatusView
+// Wrong credentials, a missing or unknown token: HTTP 200 with an envelope of
+// code 401 and no data; a body that is no JSON object: code 400.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fake_service/answer.hpp"
+#include "fake_service/recorded_request.hpp"
+
+namespace orvan::fake_service {
+
+struct Account {
+    std::string email;
+    std::string password;
+    // The tenant that a sign-in returns.
+    std::string tenant_id = "tenant-0001";
+    std::string name = "Operator";
+    std::string role = "owner";
+    std::string status = "active";
+    std::int64_t created_at = 1'700'000'000'000;
+    std::int64_t ttl_hours = 72;
+};
+
+class AccountService {
+public:
+    explicit AccountService(Account account);
+
+    [[nodiscard]] Answer login(const RecordedRequest& request);
+    [[nodiscard]] Answer kernel_status(const RecordedRequest& request) const;
+
+    // Tokens issued so far, oldest first.
+    [[nodiscard]] std::vector<std::string> issued_tokens() const;
+
+    // The StatusView that an authorised status request gets, as JSON text.
+    [[nodiscard]] static std::string status_view_json();
+
+private:
+    [[nodiscard]] bool authorised(const RecordedRequest& request) const;
+
+    Account account_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> issued_;
+    std::set<std::string> valid_;
+};
+
+// 32 random bytes as 64 lower-case hexadecimal digits.
+[[nodiscard]] std::string random_token();
+
+}  // namespace orvan::fake_service

@@ -1,0 +1,75 @@
+// The integration tests' fixture: a fake service on 127.0.0.1, "ORVAN_API"
+// pointed at it for the test (and restored afterwards), and a main-thread
+// queue to run API tasks to their end.
+//
+//   TEST_F(ServiceTest, Example) {
+//       service.on("GET", "/api/health", Answer::data(R"({"ok":true})"));
+//       auto health = run(health_get());
+//   }
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "fake_service/fake_service.hpp"
+#include "platform/async/queue_executor.hpp"
+#include "platform/async/task.hpp"
+
+namespace orvan_client::testing {
+
+using orvan::fake_service::Answer;
+using orvan::fake_service::FakeService;
+using orvan::fake_service::RecordedRequest;
+
+// Sets "ORVAN_API" (or unsets it for none) and puts the old value back.
+class ScopedBaseUrl {
+public:
+    explicit ScopedBaseUrl(std::optional<std::string> value) {
+        if (const char* old = std::getenv("ORVAN_API")) saved_ = old;
+        set(value);
+    }
+    ~ScopedBaseUrl() { set(saved_); }
+    ScopedBaseUrl(const ScopedBaseUrl&) = delete;
+    ScopedBaseUrl& operator=(const ScopedBaseUrl&) = delete;
+
+    static void set(const std::optional<std::string>& value) {
+        if (value) {
+            ::setenv("ORVAN_API", value->c_str(), 1);
+        } else {
+            ::unsetenv("ORVAN_API");
+        }
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+
+class ServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(service.start());
+        base_url.emplace(service.base_url());
+    }
+    void TearDown() override { base_url.reset(); }
+
+    template <class T>
+    T run(orvan::async::Task<T> task) {
+        return orvan::async::run_to_completion(executor, std::move(task));
+    }
+
+    // The one request the service received.
+    RecordedRequest only_request() {
+        const auto seen = service.requests();
+        EXPECT_EQ(seen.size(), 1u);
+        return seen.empty() ? RecordedRequest{} : seen.front();
+    }
+
+    FakeService service;
+    orvan::async::QueueExecutor executor;
+    std::optional<ScopedBaseUrl> base_url;
+};
+
+}  // namespace orvan_client::testing
