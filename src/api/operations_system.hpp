@@ -1,7 +1,8 @@
 // The system's endpoints (settings, releases, health) and sign-in. Health,
 // releases and sign-in never send the token, so they take none.
 //
-//   auto signed_in = co_await auth_login(LoginRequest{.email = e, .password = p});
+//   LoginRequest body{.email = e, .password = p};
+//   auto signed_in = co_await auth_login(std::move(body));
 //   auto health    = co_await health_get();
 #pragma once
 

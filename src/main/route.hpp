@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/reactive/node.hpp"
+
 namespace orvan_client {
 
 struct RouteNoMatch;
@@ -57,6 +59,9 @@ public:
     std::string_view name() const;
     std::string to_path() const;
     static std::expected<Route, RouteNoMatch> parse(std::string_view text);
+    // What the router's outlet shows at `depth`: the route's page at 0,
+    // nothing deeper (the console nests no outlets).
+    orvan::reactive::Node render(int depth) const;
 
     static Route from_index(int index) { return Route(static_cast<Value>(index)); }
 

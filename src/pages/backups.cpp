@@ -1,0 +1,10 @@
+#include "pages/backups.hpp"
+
+#include "pages/titled_page.hpp"
+
+namespace orvan_client::pages {
+
+// Its content arrives with the page's own work; until then, its title in the frame.
+orvan::reactive::Node Backups::render() const { return titled_page("备份 / 验证"); }
+
+}  // namespace orvan_client::pages

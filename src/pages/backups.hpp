@@ -1,0 +1,12 @@
+// The page of Route::Backups.
+#pragma once
+
+#include "platform/reactive/node.hpp"
+
+namespace orvan_client::pages {
+
+struct Backups {
+    orvan::reactive::Node render() const;
+};
+
+}  // namespace orvan_client::pages

@@ -1,0 +1,10 @@
+#include "pages/breaches.hpp"
+
+#include "pages/titled_page.hpp"
+
+namespace orvan_client::pages {
+
+// Its content arrives with the page's own work; until then, its title in the frame.
+orvan::reactive::Node Breaches::render() const { return titled_page("越界处置"); }
+
+}  // namespace orvan_client::pages

@@ -1,0 +1,66 @@
+#include "pages/dashboard.hpp"
+
+#include <fmt/format.h>
+
+#include "api/kernel_records.hpp"
+#include "api/operations_kernel.hpp"
+#include "main/auth_state.hpp"
+#include "platform/reactive/reactive.hpp"
+#include "ui/layout.hpp"
+#include "ui/widgets.hpp"
+
+namespace orvan_client::pages {
+
+using namespace orvan::reactive;
+
+namespace {
+
+Task<std::expected<api::StatusView, std::string>> load_kernel_status(std::string token) {
+    co_return co_await api::kernel_status_get(std::move(token));
+}
+
+Node status_view(const api::StatusView& status) {
+    auto number = [](std::size_t n) { return fmt::format("{}", n); };
+    return fragment({
+        el("div", {cls("grid")},
+           {
+               ui::Stat("版本", status.version),
+               ui::Stat("规格", status.spec_version),
+               ui::Stat("追溯条数", number(status.audit)),
+               ui::Stat("在途", number(status.inflight)),
+               ui::Stat("法则", number(status.rules)),
+               ui::Stat("用户模型", number(status.user_model)),
+               ui::Stat("开放越界", number(status.breaches_open)),
+               ui::Stat("备份(可恢复/总)", fmt::format("{} / {}", status.backups.second, status.backups.first)),
+               ui::Stat("平台", status.platform),
+           }),
+        el("div", {cls("muted")},
+           {
+               text("已遗忘："),
+               el("b", {}, {text(number(status.audit_forgotten))}),
+               text(" · 拦截："),
+               el("b", {}, {text(number(status.audit_blocked))}),
+               text(" · 待我确认在途："),
+               el("b", {}, {text(number(status.inflight_awaiting_me))}),
+           }),
+    });
+}
+
+}  // namespace
+
+Node Dashboard::render() const {
+    const AuthState auth = use_context<AuthState>();
+    const Navigator navigator = use_navigator();
+    // Read here, not in the loader: a change of token renders the page
+    // again but does not load again.
+    const std::string token = auth.token_text();
+    auto status = use_resource([token] { return load_kernel_status(token); });
+
+    Node shown = ui::Loading();
+    if (const auto* loaded = status.value()) {
+        shown = loaded->has_value() ? status_view(**loaded) : ui::ErrorBox(loaded->error());
+    }
+    return ui::Layout(auth, navigator, fragment({el("h1", {cls("h2")}, {text("仪表盘")}), shown}));
+}
+
+}  // namespace orvan_client::pages

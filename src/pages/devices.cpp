@@ -1,0 +1,10 @@
+#include "pages/devices.hpp"
+
+#include "pages/titled_page.hpp"
+
+namespace orvan_client::pages {
+
+// Its content arrives with the page's own work; until then, its title in the frame.
+orvan::reactive::Node Devices::render() const { return titled_page("设备 / 本体仲裁"); }
+
+}  // namespace orvan_client::pages

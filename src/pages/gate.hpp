@@ -1,0 +1,12 @@
+// The page of Route::Gate.
+#pragma once
+
+#include "platform/reactive/node.hpp"
+
+namespace orvan_client::pages {
+
+struct Gate {
+    orvan::reactive::Node render() const;
+};
+
+}  // namespace orvan_client::pages

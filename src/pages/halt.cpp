@@ -1,0 +1,10 @@
+#include "pages/halt.hpp"
+
+#include "pages/titled_page.hpp"
+
+namespace orvan_client::pages {
+
+// Its content arrives with the page's own work; until then, its title in the frame.
+orvan::reactive::Node Halt::render() const { return titled_page("停止 / 恢复"); }
+
+}  // namespace orvan_client::pages

@@ -1,0 +1,10 @@
+#include "pages/inflight.hpp"
+
+#include "pages/titled_page.hpp"
+
+namespace orvan_client::pages {
+
+// Its content arrives with the page's own work; until then, its title in the frame.
+orvan::reactive::Node Inflight::render() const { return titled_page("在途事务"); }
+
+}  // namespace orvan_client::pages

@@ -1,0 +1,12 @@
+// The page of Route::Inflight.
+#pragma once
+
+#include "platform/reactive/node.hpp"
+
+namespace orvan_client::pages {
+
+struct Inflight {
+    orvan::reactive::Node render() const;
+};
+
+}  // namespace orvan_client::pages

@@ -1,0 +1,12 @@
+// The page of Route::KernelMetrics.
+#pragma once
+
+#include "platform/reactive/node.hpp"
+
+namespace orvan_client::pages {
+
+struct KernelMetrics {
+    orvan::reactive::Node render() const;
+};
+
+}  // namespace orvan_client::pages

@@ -1,0 +1,10 @@
+#include "pages/releases.hpp"
+
+#include "pages/titled_page.hpp"
+
+namespace orvan_client::pages {
+
+// Its content arrives with the page's own work; until then, its title in the frame.
+orvan::reactive::Node Releases::render() const { return titled_page("客户端分发"); }
+
+}  // namespace orvan_client::pages

@@ -1,0 +1,10 @@
+#include "pages/site_nav.hpp"
+
+#include "pages/titled_page.hpp"
+
+namespace orvan_client::pages {
+
+// Its content arrives with the page's own work; until then, its title in the frame.
+orvan::reactive::Node SiteNav::render() const { return titled_page("官网：导航"); }
+
+}  // namespace orvan_client::pages

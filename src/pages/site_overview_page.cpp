@@ -1,0 +1,10 @@
+#include "pages/site_overview_page.hpp"
+
+#include "pages/titled_page.hpp"
+
+namespace orvan_client::pages {
+
+// Its content arrives with the page's own work; until then, its title in the frame.
+orvan::reactive::Node SiteOverviewPage::render() const { return titled_page("官网概览"); }
+
+}  // namespace orvan_client::pages

@@ -1,0 +1,10 @@
+#include "pages/site_pages.hpp"
+
+#include "pages/titled_page.hpp"
+
+namespace orvan_client::pages {
+
+// Its content arrives with the page's own work; until then, its title in the frame.
+orvan::reactive::Node SitePages::render() const { return titled_page("官网：页面"); }
+
+}  // namespace orvan_client::pages

@@ -1,0 +1,10 @@
+#include "pages/subscriptions.hpp"
+
+#include "pages/titled_page.hpp"
+
+namespace orvan_client::pages {
+
+// Its content arrives with the page's own work; until then, its title in the frame.
+orvan::reactive::Node Subscriptions::render() const { return titled_page("我的订阅"); }
+
+}  // namespace orvan_client::pages

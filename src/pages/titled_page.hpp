@@ -1,0 +1,12 @@
+// A page that so far shows only its title inside the layout.
+#pragma once
+
+#include <string_view>
+
+#include "platform/reactive/node.hpp"
+
+namespace orvan_client::pages {
+
+orvan::reactive::Node titled_page(std::string_view title);
+
+}  // namespace orvan_client::pages

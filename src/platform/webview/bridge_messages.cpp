@@ -1,0 +1,301 @@
+#include "platform/webview/bridge_messages.hpp"
+
+#include <charconv>
+#include <cstdint>
+#include <fmt/format.h>
+
+#include "platform/webview/json_string.hpp"
+
+namespace orvan::webview {
+
+using reactive::HostEvent;
+using reactive::Patch;
+
+namespace {
+
+const char* op_name(Patch::Op op) {
+    switch (op) {
+        case Patch::Op::CreateElement: return "CreateElement";
+        case Patch::Op::CreateText: return "CreateText";
+        case Patch::Op::SetAttribute: return "SetAttribute";
+        case Patch::Op::RemoveAttribute: return "RemoveAttribute";
+        case Patch::Op::SetProperty: return "SetProperty";
+        case Patch::Op::SetText: return "SetText";
+        case Patch::Op::Insert: return "Insert";
+        case Patch::Op::Remove: return "Remove";
+    }
+    return "Unknown";
+}
+
+void append_number(std::string& out, const char* key, reactive::NodeId value) {
+    fmt::format_to(std::back_inserter(out), ",\"{}\":{}", key, value);
+}
+
+void append_text(std::string& out, const char* key, const std::string& value) {
+    fmt::format_to(std::back_inserter(out), ",\"{}\":", key);
+    append_json_string(out, value);
+}
+
+// A reader for the one flat object the page sends: string, integer and
+// boolean members only.
+class EventReader {
+public:
+    explicit EventReader(std::string_view text) : text_(text) {}
+
+    std::expected<HostEvent, std::string> read() {
+        HostEvent event;
+        bool have_target = false, have_type = false;
+        skip_space();
+        if (!take('{')) return fail("expected '{'");
+        skip_space();
+        if (!take('}')) {
+            for (;;) {
+                skip_space();
+                auto key = read_string();
+                if (!key) return std::unexpected(key.error());
+                skip_space();
+                if (!take(':')) return fail("expected ':'");
+                skip_space();
+                if (*key == "target") {
+                    auto number = read_integer(0, UINT32_MAX);
+                    if (!number) return std::unexpected(number.error());
+                    event.target = static_cast<reactive::NodeId>(*number);
+                    have_target = true;
+                } else if (*key == "type") {
+                    auto type = read_string();
+                    if (!type) return std::unexpected(type.error());
+                    event.type = std::move(*type);
+                    have_type = true;
+                } else if (*key == "value") {
+                    auto value = read_string();
+                    if (!value) return std::unexpected(value.error());
+                    event.value = std::move(*value);
+                } else if (*key == "button") {
+                    auto number = read_integer(INT32_MIN, INT32_MAX);
+                    if (!number) return std::unexpected(number.error());
+                    event.button = static_cast<int>(*number);
+                } else if (*key == "modified") {
+                    auto flag = read_bool();
+                    if (!flag) return std::unexpected(flag.error());
+                    event.modified = *flag;
+                } else {
+                    auto skipped = skip_value();
+                    if (!skipped) return std::unexpected(skipped.error());
+                }
+                skip_space();
+                if (take(',')) continue;
+                if (take('}')) break;
+                return fail("expected ',' or '}'");
+            }
+        }
+        skip_space();
+        if (pos_ != text_.size()) return fail("trailing characters");
+        if (!have_target) return std::unexpected(std::string("missing \"target\""));
+        if (!have_type) return std::unexpected(std::string("missing \"type\""));
+        return event;
+    }
+
+private:
+    std::unexpected<std::string> fail(std::string_view what) const {
+        return std::unexpected(fmt::format("{} at {}", what, pos_));
+    }
+
+    void skip_space() {
+        while (pos_ < text_.size() &&
+               (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' || text_[pos_] == '\r')) {
+            ++pos_;
+        }
+    }
+
+    bool take(char c) {
+        if (pos_ < text_.size() && text_[pos_] == c) {
+            ++pos_;
+            return true;
+        }
+        return false;
+    }
+
+    bool take_word(std::string_view word) {
+        if (text_.substr(pos_, word.size()) != word) return false;
+        pos_ += word.size();
+        return true;
+    }
+
+    std::expected<bool, std::string> read_bool() {
+        if (take_word("true")) return true;
+        if (take_word("false")) return false;
+        return fail("expected true or false");
+    }
+
+    std::expected<std::int64_t, std::string> read_integer(std::int64_t min, std::int64_t max) {
+        const std::size_t start = pos_;
+        if (pos_ < text_.size() && text_[pos_] == '-') ++pos_;
+        const std::size_t digits = pos_;
+        while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
+        if (pos_ == digits) return fail("expected an integer");
+        if (text_[digits] == '0' && pos_ - digits > 1) return fail("leading zero");
+        if (pos_ < text_.size() && (text_[pos_] == '.' || text_[pos_] == 'e' || text_[pos_] == 'E')) {
+            return fail("expected an integer");
+        }
+        std::int64_t value = 0;
+        auto [end, error] = std::from_chars(text_.data() + start, text_.data() + pos_, value);
+        if (error != std::errc() || end != text_.data() + pos_ || value < min || value > max) {
+            pos_ = start;
+            return fail("integer out of range");
+        }
+        return value;
+    }
+
+    std::expected<unsigned, std::string> read_hex4() {
+        if (text_.size() - pos_ < 4) return fail("truncated \\u escape");
+        unsigned code = 0;
+        for (int k = 0; k < 4; ++k) {
+            const char c = text_[pos_++];
+            code <<= 4;
+            if (c >= '0' && c <= '9') code |= static_cast<unsigned>(c - '0');
+            else if (c >= 'a' && c <= 'f') code |= static_cast<unsigned>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F') code |= static_cast<unsigned>(c - 'A' + 10);
+            else return fail("bad \\u escape");
+        }
+        return code;
+    }
+
+    static void append_utf8(std::string& out, unsigned code) {
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (code >> 18));
+            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+
+    // JSON.stringify escapes a lone surrogate as \udXXX; it has no UTF-8
+    // form and becomes U+FFFD.
+    std::expected<void, std::string> read_escape(std::string& out) {
+        if (pos_ >= text_.size()) return fail("truncated escape");
+        const char c = text_[pos_++];
+        switch (c) {
+            case '"': out += '"'; return {};
+            case '\\': out += '\\'; return {};
+            case '/': out += '/'; return {};
+            case 'b': out += '\b'; return {};
+            case 'f': out += '\f'; return {};
+            case 'n': out += '\n'; return {};
+            case 'r': out += '\r'; return {};
+            case 't': out += '\t'; return {};
+            case 'u': break;
+            default: --pos_; return fail("bad escape");
+        }
+        auto code = read_hex4();
+        if (!code) return std::unexpected(code.error());
+        if (*code >= 0xD800 && *code <= 0xDBFF && text_.substr(pos_, 2) == "\\u") {
+            const std::size_t mark = pos_;
+            pos_ += 2;
+            auto low = read_hex4();
+            if (!low) return std::unexpected(low.error());
+            if (*low >= 0xDC00 && *low <= 0xDFFF) {
+                append_utf8(out, 0x10000 + ((*code - 0xD800) << 10) + (*low - 0xDC00));
+                return {};
+            }
+            pos_ = mark;  // the next escape stands on its own
+        }
+        append_utf8(out, (*code >= 0xD800 && *code <= 0xDFFF) ? 0xFFFD : *code);
+        return {};
+    }
+
+    std::expected<std::string, std::string> read_string() {
+        if (!take('"')) return fail("expected a string");
+        std::string out;
+        for (;;) {
+            if (pos_ >= text_.size()) return fail("unterminated string");
+            const char c = text_[pos_];
+            if (c == '"') {
+                ++pos_;
+                return out;
+            }
+            if (static_cast<unsigned char>(c) < 0x20) return fail("control character in string");
+            if (c == '\\') {
+                ++pos_;
+                auto escaped = read_escape(out);
+                if (!escaped) return std::unexpected(escaped.error());
+                continue;
+            }
+            const std::size_t run = text_.find_first_of("\"\\", pos_);
+            const std::size_t end = run == std::string_view::npos ? text_.size() : run;
+            std::size_t k = pos_;
+            while (k < end && static_cast<unsigned char>(text_[k]) >= 0x20) ++k;
+            out.append(text_.substr(pos_, k - pos_));
+            pos_ = k;
+        }
+    }
+
+    // Members the reader does not know: strings, numbers, booleans and null.
+    std::expected<void, std::string> skip_value() {
+        if (pos_ < text_.size() && text_[pos_] == '"') {
+            auto skipped = read_string();
+            if (!skipped) return std::unexpected(skipped.error());
+            return {};
+        }
+        if (take_word("true") || take_word("false") || take_word("null")) return {};
+        const std::size_t start = pos_;
+        while (pos_ < text_.size() && std::string_view("+-.0123456789eE").find(text_[pos_]) != std::string_view::npos) {
+            ++pos_;
+        }
+        if (pos_ == start) return fail("unsupported value");
+        return {};
+    }
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+std::string patch_script(const reactive::PatchList& patches) {
+    std::string out = "orvan.apply([";
+    bool first = true;
+    for (const Patch& patch : patches) {
+        if (!first) out += ',';
+        first = false;
+        fmt::format_to(std::back_inserter(out), "{{\"op\":\"{}\",\"id\":{}", op_name(patch.op), patch.id);
+        switch (patch.op) {
+            case Patch::Op::CreateElement:
+            case Patch::Op::RemoveAttribute:
+                append_text(out, "name", patch.name);
+                break;
+            case Patch::Op::CreateText:
+            case Patch::Op::SetText:
+                append_text(out, "value", patch.value);
+                break;
+            case Patch::Op::SetAttribute:
+            case Patch::Op::SetProperty:
+                append_text(out, "name", patch.name);
+                append_text(out, "value", patch.value);
+                break;
+            case Patch::Op::Insert:
+                append_number(out, "parent", patch.parent);
+                append_number(out, "before", patch.before);
+                break;
+            case Patch::Op::Remove:
+                break;
+        }
+        out += '}';
+    }
+    out += "])";
+    return out;
+}
+
+std::expected<HostEvent, std::string> parse_host_event(std::string_view json) {
+    return EventReader(json).read();
+}
+
+}  // namespace orvan::webview

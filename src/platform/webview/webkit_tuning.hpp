@@ -1,0 +1,22 @@
+// WebKit settings that only the environment reaches, set for this process
+// and kept from the programs it starts (the default browser).
+//
+//   tune_webkit_environment();          // first thing, before any thread or web view
+//   ...
+//   keep_tuning_from(launch_context);   // when starting another program
+#pragma once
+
+typedef struct _GAppLaunchContext GAppLaunchContext;
+
+namespace orvan::webview {
+
+// With software rendering (hardware acceleration policy "never") WebKit's
+// DMA-BUF renderer has nothing to do; turning it off spares the window
+// process the GPU device setup before the content process starts (about
+// 5 MB and 20 ms here). A value the user set is left alone.
+void tune_webkit_environment();
+
+// Undoes, for a program started through `context`, what tune_webkit_environment() set.
+void keep_tuning_from(GAppLaunchContext* context);
+
+}  // namespace orvan::webview

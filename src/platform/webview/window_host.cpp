@@ -1,0 +1,198 @@
+#include "platform/webview/window_host.hpp"
+
+#include <gtk/gtk.h>
+#include <spdlog/spdlog.h>
+#include <webkit2/webkit2.h>
+
+#include "platform/webview/bootstrap_page.hpp"
+#include "platform/webview/bridge_messages.hpp"
+#include "platform/webview/browser_link.hpp"
+#include "platform/webview/startup_trace.hpp"
+
+namespace orvan::webview {
+
+WindowOptions default_window_options() {
+    return WindowOptions{.title = executable_name(), .width = 1024, .height = 768, .folders = web_folders()};
+}
+
+struct WindowHost::Signals {
+    static void load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+        if (event == WEBKIT_LOAD_FINISHED) static_cast<WindowHost*>(self)->page_loaded();
+    }
+
+    static gboolean load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
+        spdlog::error("web view could not load {}: {}", uri ? uri : "", error ? error->message : "unknown error");
+        return FALSE;
+    }
+
+    static gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                  gpointer self) {
+        auto* host = static_cast<WindowHost*>(self);
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+            auto* action = webkit_navigation_policy_decision_get_navigation_action(
+                WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+            if (host->bootstrap_pending_ && uri && std::string_view(uri) == kBootstrapUri) {
+                host->bootstrap_pending_ = false;
+                webkit_policy_decision_use(decision);
+                return TRUE;
+            }
+            spdlog::warn("web view navigation to {:?} refused", uri ? uri : "");
+        } else {
+            spdlog::warn("web view new window refused");
+        }
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+
+    static void web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
+        spdlog::error("web view content process ended ({})",
+                      reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory");
+    }
+
+    static void script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+        JSCValue* value = webkit_javascript_result_get_js_value(result);
+        if (!jsc_value_is_string(value)) {
+            spdlog::warn("web view sent a message that is not text");
+            return;
+        }
+        gchar* text = jsc_value_to_string(value);
+        std::string json(text ? text : "");
+        g_free(text);
+        static_cast<WindowHost*>(self)->page_message(json);
+    }
+
+    static void evaluated(GObject* view, GAsyncResult* result, gpointer first_batch) {
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        if (!value) {
+            spdlog::error("web view could not apply patches: {}", error ? error->message : "unknown error");
+            g_clear_error(&error);
+            return;
+        }
+        g_object_unref(value);
+        if (first_batch) trace_startup("first patch applied");
+    }
+
+    static void destroyed(GtkWidget*, gpointer self) { static_cast<WindowHost*>(self)->window_destroyed(); }
+};
+
+WindowHost::WindowHost(const WindowOptions& options) {
+    const std::string data_dir = options.folders.data.string();
+    const std::string cache_dir = options.folders.cache.string();
+    WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
+        "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
+    g_object_unref(data_manager);
+    // One page built from a string, no resources: no memory cache is worth its keep.
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+
+    WebKitUserContentManager* content_manager = webkit_user_content_manager_new();
+    webkit_user_content_manager_register_script_message_handler(content_manager, kMessageHandlerName);
+    g_signal_connect(content_manager, (std::string("script-message-received::") + kMessageHandlerName).c_str(),
+                     G_CALLBACK(Signals::script_message), this);
+
+    // A plain document looks the same rendered in software, and the window
+    // starts faster and smaller without accelerated compositing (measured
+    // here: about 190 MB instead of 260 MB over the three processes). A
+    // single page that never navigates needs no page cache.
+    WebKitSettings* settings = webkit_settings_new_with_settings(
+        "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,  //
+        "enable-page-cache", FALSE,                                                 //
+        "enable-developer-extras", FALSE,                                           //
+        nullptr);
+
+    web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,                //
+                                             "web-context", context,               //
+                                             "user-content-manager", content_manager,  //
+                                             "settings", settings,                 //
+                                             nullptr));
+    g_object_unref(settings);
+    g_object_unref(content_manager);
+    g_object_unref(context);
+
+    g_signal_connect(web_view_, "load-changed", G_CALLBACK(Signals::load_changed), this);
+    g_signal_connect(web_view_, "load-failed", G_CALLBACK(Signals::load_failed), this);
+    g_signal_connect(web_view_, "decide-policy", G_CALLBACK(Signals::decide_policy), this);
+    g_signal_connect(web_view_, "web-process-terminated", G_CALLBACK(Signals::web_process_terminated), this);
+
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window_), options.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window_), options.width, options.height);
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
+    g_signal_connect(window_, "destroy", G_CALLBACK(Signals::destroyed), this);
+
+    const std::string_view page = bootstrap_page();
+    webkit_web_view_load_html(web_view_, std::string(page).c_str(), kBootstrapUri);
+    gtk_widget_show_all(window_);
+}
+
+WindowHost::~WindowHost() {
+    if (!window_) return;
+    g_signal_handlers_disconnect_by_data(window_, this);
+    disconnect_web_view();
+    gtk_widget_destroy(window_);
+}
+
+void WindowHost::disconnect_web_view() {
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(web_view_), this);
+    g_signal_handlers_disconnect_by_data(web_view_, this);
+}
+
+void WindowHost::on_loaded(std::move_only_function<void()> loaded) { loaded_handler_ = std::move(loaded); }
+
+void WindowHost::on_event(std::move_only_function<void(const reactive::HostEvent&)> event) {
+    event_handler_ = std::move(event);
+}
+
+void WindowHost::on_closed(std::move_only_function<void()> closed) { closed_handler_ = std::move(closed); }
+
+void WindowHost::apply(const reactive::PatchList& patches) {
+    if (patches.empty() || !web_view_) return;
+    std::string script = patch_script(patches);
+    if (!loaded_) {
+        waiting_scripts_.push_back(std::move(script));
+        return;
+    }
+    evaluate(script);
+}
+
+void WindowHost::evaluate(const std::string& script) {
+    const bool first = !first_batch_applied_;
+    first_batch_applied_ = true;
+    webkit_web_view_evaluate_javascript(web_view_, script.data(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, Signals::evaluated,
+                                        first && startup_trace_enabled() ? GINT_TO_POINTER(1) : nullptr);
+}
+
+void WindowHost::open_external(const std::string& href) { open_in_browser(href); }
+
+void WindowHost::page_loaded() {
+    if (loaded_) return;
+    loaded_ = true;
+    trace_startup("page loaded");
+    for (const std::string& script : waiting_scripts_) evaluate(script);
+    waiting_scripts_.clear();
+    if (loaded_handler_) loaded_handler_();
+}
+
+void WindowHost::page_message(const std::string& json) {
+    auto event = parse_host_event(json);
+    if (!event) {
+        spdlog::warn("web view sent an event that could not be read: {}", event.error());
+        return;
+    }
+    if (event_handler_) event_handler_(*event);
+}
+
+void WindowHost::window_destroyed() {
+    // The web view goes with the window; nothing it still sends reaches us.
+    disconnect_web_view();
+    window_ = nullptr;
+    web_view_ = nullptr;
+    waiting_scripts_.clear();
+    if (closed_handler_) closed_handler_();
+}
+
+}  // namespace orvan::webview

@@ -1,0 +1,88 @@
+// The window host: a GTK window holding the web view that shows the
+// console's document, and the bridge between that document and the
+// reactive runtime.
+//
+//   WindowHost host(default_window_options());   // after gtk_init, on the main thread
+//   host.on_loaded([&] { runtime.mount(); });
+//   host.on_event([&](const HostEvent& e) { runtime.dispatch(e); });
+//   host.on_closed([] { gtk_main_quit(); });
+//   gtk_main();
+//
+// The web view only ever shows the bootstrap page: link clicks are reported
+// as events, and any other navigation or new window is refused.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/reactive/host.hpp"
+#include "platform/webview/app_identity.hpp"
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace orvan::webview {
+
+struct WindowOptions {
+    std::string title;
+    int width = 1024;
+    int height = 768;
+    WebFolders folders;
+};
+
+// The executable's name as title, 1024x768, the per-user web folders.
+[[nodiscard]] WindowOptions default_window_options();
+
+class WindowHost final : public reactive::Host {
+public:
+    // Creates and shows the window and starts loading the bootstrap page.
+    // Needs GTK initialised; call on the main thread.
+    explicit WindowHost(const WindowOptions& options);
+    ~WindowHost() override;
+    WindowHost(const WindowHost&) = delete;
+    WindowHost& operator=(const WindowHost&) = delete;
+
+    // Set these before the main loop runs. `loaded` runs once the page is
+    // ready for patches; `event` for every event the page reports; `closed`
+    // when the user closes the window (the host is then windowless).
+    void on_loaded(std::move_only_function<void()> loaded);
+    void on_event(std::move_only_function<void(const reactive::HostEvent&)> event);
+    void on_closed(std::move_only_function<void()> closed);
+
+    // One script per call. Batches that arrive before the page has loaded
+    // are kept and applied, in order, once it has; after the window is
+    // gone they are dropped.
+    void apply(const reactive::PatchList& patches) override;
+
+    // Opens http and https addresses in the default browser; other schemes
+    // are ignored with a warning.
+    void open_external(const std::string& href) override;
+
+    [[nodiscard]] bool loaded() const { return loaded_; }
+    // Null once the window is gone.
+    [[nodiscard]] WebKitWebView* web_view() const { return web_view_; }
+    [[nodiscard]] GtkWidget* window() const { return window_; }
+
+private:
+    void evaluate(const std::string& script);
+    void page_loaded();
+    void page_message(const std::string& json);
+    void window_destroyed();
+    void disconnect_web_view();
+
+    // GTK signal handlers.
+    struct Signals;
+
+    GtkWidget* window_ = nullptr;
+    WebKitWebView* web_view_ = nullptr;
+    bool loaded_ = false;
+    bool bootstrap_pending_ = true;
+    bool first_batch_applied_ = false;
+    std::vector<std::string> waiting_scripts_;
+    std::move_only_function<void()> loaded_handler_;
+    std::move_only_function<void(const reactive::HostEvent&)> event_handler_;
+    std::move_only_function<void()> closed_handler_;
+};
+
+}  // namespace orvan::webview

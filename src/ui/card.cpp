@@ -1,0 +1,13 @@
+#include "ui/card.hpp"
+
+#include "platform/reactive/elements.hpp"
+
+namespace orvan_client::ui {
+
+using namespace orvan::reactive;
+
+Node Card(std::string_view title, Node children) {
+    return el("div", {cls("card")}, {el("h3", {cls("card-title")}, {text(title)}), children});
+}
+
+}  // namespace orvan_client::ui

@@ -1,0 +1,14 @@
+// A card: one framed section of a page, with its heading above the body.
+//
+//   ui::Card("新增条目", fragment({ui::Field(...), el("button", ...)}))
+#pragma once
+
+#include <string_view>
+
+#include "platform/reactive/node.hpp"
+
+namespace orvan_client::ui {
+
+orvan::reactive::Node Card(std::string_view title, orvan::reactive::Node children);
+
+}  // namespace orvan_client::ui

@@ -1,0 +1,10 @@
+// What a page shows while its data is on its way.
+#pragma once
+
+#include "platform/reactive/node.hpp"
+
+namespace orvan_client::ui {
+
+orvan::reactive::Node Loading();
+
+}  // namespace orvan_client::ui

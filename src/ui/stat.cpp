@@ -1,0 +1,17 @@
+#include "ui/stat.hpp"
+
+#include "platform/reactive/elements.hpp"
+
+namespace orvan_client::ui {
+
+using namespace orvan::reactive;
+
+Node Stat(std::string_view label, std::string value) {
+    return el("div", {cls("stat")},
+              {
+                  el("span", {cls("stat-label")}, {text(label)}),
+                  el("strong", {cls("stat-value")}, {text(value)}),
+              });
+}
+
+}  // namespace orvan_client::ui

@@ -1,0 +1,97 @@
+// The page tests' fixture: a fake service on 127.0.0.1 with "ORVAN_API"
+// pointed at it, a temporary working directory and XDG_CONFIG_HOME for the
+// token file, and the console's tree mounted on the headless driver: either
+// App itself, or the same shell with its sign-in cells open to the test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/token_file.hpp"
+#include "fake_service/fake_service.hpp"
+#include "integration/service_fixture.hpp"
+#include "main/app.hpp"
+#include "main/auth_state.hpp"
+#include "main/route.hpp"
+#include "platform/reactive/reactive.hpp"
+#include "platform/reactive/test_driver.hpp"
+#include "ui/temp_home.hpp"
+
+namespace orvan_client::testing {
+
+using orvan::fake_service::Account;
+using orvan::fake_service::AccountService;
+using orvan::reactive::query;
+using orvan::reactive::TestDriver;
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(service.start());
+        base_url.emplace(service.base_url());
+    }
+    void TearDown() override {
+        app.reset();
+        base_url.reset();
+    }
+
+    void mount_app() {
+        app.reset();
+        app.emplace([] { return orvan::reactive::component<App>(); });
+    }
+
+    // App's cells and router without the style sheet, the cells kept in `auth`.
+    void mount_shell() {
+        using namespace orvan::reactive;
+        app.reset();
+        app.emplace([this] {
+            auto token = use_state<std::optional<std::string>>([] { return api::load_token(); });
+            auto account = use_state<std::string>(std::string());
+            auth = provide_context<AuthState>([&] { return AuthState{token, account}; });
+            return el("div", {attr("id", "main")}, {component<Router<Route>>()});
+        });
+    }
+
+    std::string main_html() const { return app->document().inner_html(*app->find(query().id("main"))); }
+
+    // From the signed-out notice to the sign-in page.
+    void open_sign_in() {
+        ASSERT_TRUE(app->click(query().tag("a").text("去登录")));
+        ASSERT_TRUE(app->find(query().tag("h2").text("登录")));
+    }
+
+    void type_credentials(std::string_view email, std::string_view password) {
+        ASSERT_TRUE(app->type(query().tag("input").attr("placeholder", "you@example.com"), email));
+        ASSERT_TRUE(app->type(query().tag("input").attr("type", "password"), password));
+    }
+
+    void click_sign_in() { ASSERT_TRUE(app->click(query().tag("button").text("登录"))); }
+
+    // The text of the error box, or none.
+    std::optional<std::string> error_text() const {
+        auto box = app->find(query().cls("error"));
+        if (!box) return std::nullopt;
+        return app->text(*box);
+    }
+
+    std::vector<RecordedRequest> requests_to(std::string_view method, std::string_view path) const {
+        std::vector<RecordedRequest> found;
+        for (const auto& request : service.requests()) {
+            if (request.method == method && request.path() == path) found.push_back(request);
+        }
+        return found;
+    }
+
+    TempHome home;
+    FakeService service;
+    std::optional<ScopedBaseUrl> base_url;
+    std::optional<AuthState> auth;
+    std::optional<TestDriver> app;
+};
+
+}  // namespace orvan_client::testing
