@@ -172,6 +172,7 @@ TextReader::~TextReader() {
     clear_keeping_small(scratch_->members);
     clear_keeping_small(scratch_->order);
     clear_keeping_small(scratch_->skip_frames);
+    clear_keeping_small(scratch_->text);
     scratch_->key.clear();
     spare_scratch = std::move(scratch_);
 }
@@ -483,7 +484,12 @@ bool TextReader::parse_value(const Target& target) {
                 put<std::string>(target, start, static_cast<std::size_t>(p - start));
                 return true;
             }
-            return parse_string(put<std::string>(target));
+            // Escapes: decode into the scratch buffer, then allocate the text once.
+            std::string& decoded = scratch_->text;
+            decoded.clear();
+            if (!parse_string(decoded)) return false;
+            put<std::string>(target, decoded.data(), decoded.size());
+            return true;
         }
         case '[': return parse_array(target);
         case '{': return parse_object(target);

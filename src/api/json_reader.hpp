@@ -87,6 +87,7 @@ public:
     // Stacks reused from one reading to the next on the same thread.
     struct Scratch {
         std::string key;
+        std::string text;  // an escaped string value, decoded before it is sized exactly
         std::vector<json::Value> values;
         std::vector<json::Member> members;
         std::vector<std::uint32_t> order;
