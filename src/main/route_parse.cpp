@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include "api/unicode_text.hpp"
 #include "main/route.hpp"
 #include "main/route_table.hpp"
 
@@ -14,40 +15,6 @@ int hex_value(char c) {
     return -1;
 }
 
-bool is_valid_utf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        std::size_t len;
-        std::uint32_t cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > s.size()) return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        static constexpr std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += len;
-    }
-    return true;
-}
-
 // "%XX" becomes its byte; anything else stays. Undecodable text stays as typed.
 std::string decode_segment(std::string_view raw) {
     std::string out;
@@ -60,7 +27,7 @@ std::string decode_segment(std::string_view raw) {
             out += raw[i];
         }
     }
-    if (!is_valid_utf8(out)) return std::string(raw);
+    if (!api::is_valid_utf8(out)) return std::string(raw);
     return out;
 }
 

@@ -20,7 +20,7 @@
 #include "main/route.hpp"
 #include "platform/reactive/reactive.hpp"
 #include "platform/reactive/test_driver.hpp"
-#include "ui/temp_home.hpp"
+#include "support/temp_home.hpp"
 
 namespace orvan_client::testing {
 

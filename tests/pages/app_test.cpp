@@ -7,14 +7,15 @@
 #include "main/app_style.hpp"
 #include "platform/reactive/reactive.hpp"
 #include "platform/reactive/test_driver.hpp"
-#include "support/scoped_environment.hpp"
+#include "integration/service_fixture.hpp"
+#include "support/temp_home.hpp"
 
 using namespace orvan::reactive;
 using orvan::fake_service::Answer;
 using orvan::fake_service::FakeService;
 using orvan_client::App;
-using orvan_client::testing::ScopedVariable;
-using orvan_client::testing::ScopedWorkspace;
+using orvan_client::testing::ScopedBaseUrl;
+using orvan_client::testing::TempHome;
 
 namespace {
 
@@ -23,7 +24,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(service.start());
         service.on("GET", "/api/kernel/status", Answer::envelope(401, "unauthorised"));
-        base_url.emplace("ORVAN_API", service.base_url());
+        base_url.emplace(service.base_url());
     }
     void TearDown() override { base_url.reset(); }
 
@@ -32,9 +33,9 @@ protected:
         return title ? app.text(*title) : std::string("<no h1>");
     }
 
-    ScopedWorkspace workspace;
+    TempHome workspace;
     FakeService service;
-    std::optional<ScopedVariable> base_url;
+    std::optional<ScopedBaseUrl> base_url;
 };
 
 }  // namespace
