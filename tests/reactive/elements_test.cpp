@@ -56,7 +56,7 @@ TEST(Elements, TextsNeverBecomeMarkup) {
     TestDriver app([] {
         return el("p", {attr("title", "\"<&>\"")}, {text("<b>&amp;</b>\xC2\xA0")});
     });
-    EXPECT_EQ(app.html(), "<p title=\"&quot;<&amp;>&quot;\">&lt;b&gt;&amp;amp;&lt;/b&gt;&nbsp;</p>");
+    EXPECT_EQ(app.html(), "<p title=\"&quot;&lt;&amp;&gt;&quot;\">&lt;b&gt;&amp;amp;&lt;/b&gt;&nbsp;</p>");
     auto p = app.find(query().tag("p"));
     ASSERT_TRUE(p);
     EXPECT_EQ(app.text(*p), "<b>&amp;</b>\xC2\xA0");

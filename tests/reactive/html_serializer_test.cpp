@@ -29,7 +29,7 @@ TEST(HtmlSerializer, EscapesTextAndAttributesLikeInnerHtml) {
     };
     const Case cases[] = {
         {"a & b", "a &amp; b", "a &amp; b"},
-        {"<script>", "&lt;script&gt;", "<script>"},
+        {"<script>", "&lt;script&gt;", "&lt;script&gt;"},
         {"\"quoted\" 'single'", "\"quoted\" 'single'", "&quot;quoted&quot; 'single'"},
         {"no\xC2\xA0" "break", "no&nbsp;break", "no&nbsp;break"},
         {"中文 ✓ ⚠", "中文 ✓ ⚠", "中文 ✓ ⚠"},

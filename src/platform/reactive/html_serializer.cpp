@@ -29,9 +29,9 @@ void escape_into(std::string& out, std::string_view text, bool attribute) {
             ++i;
         } else if (attribute && c == '"') {
             out += "&quot;";
-        } else if (!attribute && c == '<') {
+        } else if (c == '<') {
             out += "&lt;";
-        } else if (!attribute && c == '>') {
+        } else if (c == '>') {
             out += "&gt;";
         } else {
             out += c;

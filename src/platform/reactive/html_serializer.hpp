@@ -3,7 +3,8 @@
 //   - text: "&", "<", ">" and U+00A0 written as &amp; &lt; &gt; &nbsp;,
 //     except inside style, script, xmp, iframe, noembed, noframes, plaintext
 //     and noscript, whose text is written raw;
-//   - attribute values in double quotes with "&", '"' and U+00A0 escaped;
+//   - attribute values in double quotes with "&", '"', "<", ">" and U+00A0 escaped
+//     (as current engines serialise them);
 //     attributes in the order they were first set;
 //   - void elements (input, br, img, ...) without an end tag or content.
 // Properties are not part of it, as in a browser.

@@ -10,10 +10,11 @@ typedef struct _GAppLaunchContext GAppLaunchContext;
 
 namespace orvan::webview {
 
-// With software rendering (hardware acceleration policy "never") WebKit's
-// DMA-BUF renderer has nothing to do; turning it off spares the window
-// process the GPU device setup before the content process starts (about
-// 5 MB and 20 ms here). A value the user set is left alone.
+// With software rendering (hardware acceleration policy "never") neither
+// WebKit's DMA-BUF renderer nor GTK's OpenGL has anything to do; turning
+// them off spares the window process the GPU device setup and the GLX probe
+// at start-up (webkit_tuning.cpp has the figures). A value the user set is
+// left alone.
 void tune_webkit_environment();
 
 // Undoes, for a program started through `context`, what tune_webkit_environment() set.

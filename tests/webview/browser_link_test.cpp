@@ -1,0 +1,32 @@
+#include <gtest/gtest.h>
+
+#include "platform/webview/browser_link.hpp"
+
+using orvan::webview::opens_in_browser;
+
+TEST(BrowserLink, OnlyWebAddressesGoToTheBrowser) {
+    const struct {
+        const char* href;
+        bool opens;
+    } cases[] = {
+        {"https://example.org/releases/1.2.0/console.zip", true},
+        {"http://127.0.0.1:8080/x?y=1#z", true},
+        {"HTTPS://EXAMPLE.ORG/", true},
+        {"https://例子.测试/下载", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"ftp://example.org/", false},
+        {"mailto:ops@example.org", false},
+        {"smb://host/share", false},
+        {"/relative/path", false},
+        {"example.org", false},
+        {"", false},
+        {"https:", false},
+        {" https://example.org/", false},
+        {"https://example.org/a b", false},
+        {"https://example.org/\n--option", false},
+        {"httpsx://example.org/", false},
+        {"xhttps://example.org/", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(opens_in_browser(c.href), c.opens) << c.href;
+}

@@ -1,0 +1,222 @@
+// The window host on its own against the real web view: patch batches in,
+// events out, links and navigation, the window's defaults.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/reactive/headless_document.hpp"
+#include "platform/webview/app_identity.hpp"
+#include "window_fixture.hpp"
+
+using namespace orvan::webview;
+using namespace orvan::webview::testing;
+using orvan::reactive::Patch;
+using orvan::reactive::PatchList;
+using Op = Patch::Op;
+
+namespace {
+
+Patch element(orvan::reactive::NodeId id, const char* tag) { return {.op = Op::CreateElement, .id = id, .name = tag}; }
+Patch text(orvan::reactive::NodeId id, std::string value) { return {.op = Op::CreateText, .id = id, .value = std::move(value)}; }
+Patch attribute(orvan::reactive::NodeId id, const char* name, std::string value) {
+    return {.op = Op::SetAttribute, .id = id, .name = name, .value = std::move(value)};
+}
+Patch insert(orvan::reactive::NodeId id, orvan::reactive::NodeId parent, orvan::reactive::NodeId before = 0) {
+    return {.op = Op::Insert, .id = id, .parent = parent, .before = before};
+}
+
+}  // namespace
+
+TEST_F(WindowTest, OpensWithTheLayerDefaults) {
+    const std::string name = executable_name();
+    EXPECT_EQ(name, "webview_window_test");
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(host_->window())), name.c_str());
+    int width = 0, height = 0;
+    gtk_window_get_default_size(GTK_WINDOW(host_->window()), &width, &height);
+    EXPECT_EQ(width, 1024);
+    EXPECT_EQ(height, 768);
+
+    WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(
+        webkit_web_view_get_context(host_->web_view()));
+    EXPECT_EQ(std::string(webkit_website_data_manager_get_base_data_directory(data)),
+              (scratch_dir() / "data" / name).string());
+    EXPECT_EQ(std::string(webkit_website_data_manager_get_base_cache_directory(data)),
+              (scratch_dir() / "cache" / name).string());
+
+    EXPECT_EQ(mount_html(), "");
+    EXPECT_EQ(evaluate("document.querySelectorAll('[id=main]').length"), "1");
+    // Nothing but our own page: no resources, no other elements in the body.
+    EXPECT_EQ(evaluate("performance.getEntriesByType('resource').length"), "0");
+    EXPECT_EQ(evaluate("[...document.body.children].map(e => e.tagName).join(',')"), "DIV,SCRIPT");
+}
+
+TEST_F(WindowTest, RendersTheSameHtmlAsTheDocument) {
+    orvan::reactive::HeadlessDocument document;
+    const std::vector<PatchList> renders = {
+        // A list with texts that need escaping in HTML.
+        {element(1, "ul"), attribute(1, "class", "list"), insert(1, 0),
+         element(2, "li"), text(3, "a < b && c > d"), insert(3, 2), insert(2, 1),
+         element(4, "li"), text(5, "\"引号\" 'single' 中文 \xC2\xA0 nbsp"), insert(5, 4), insert(4, 1),
+         element(6, "li"), text(7, "<script>alert(1)</script>"), insert(7, 6), insert(6, 1)},
+        // Attributes with markup characters; one changed, one removed.
+        {attribute(2, "title", "x\"y&w \xC2\xA0中"), attribute(2, "data-k", "v"), attribute(1, "class", "list wide"),
+         {.op = Op::RemoveAttribute, .id = 2, .name = "data-k"}, attribute(4, "data-k", "中")},
+        // Moves: last item to the front, first item to the end; a text changes.
+        {insert(6, 1, 2), insert(2, 1), {.op = Op::SetText, .id = 5, .value = "changed & <again>"}},
+        // An input with its value set as a property, and a style element's raw text.
+        {element(8, "input"), attribute(8, "type", "text"), insert(8, 0, 1),
+         {.op = Op::SetProperty, .id = 8, .name = "value", .value = "typed <value>"},
+         element(9, "style"), text(10, "#main > p { color: red; } a[href^=\"x\"] {}"), insert(10, 9), insert(9, 0, 8)},
+        // Removal of a subtree, then a new node that takes its place.
+        {{.op = Op::Remove, .id = 4}, element(11, "p"), text(12, "新的"), insert(12, 11), insert(11, 1, 6)},
+        // The removed subtree's ids can be used again.
+        {element(4, "span"), text(5, "again"), insert(5, 4), insert(4, 11)},
+    };
+    for (std::size_t i = 0; i < renders.size(); ++i) {
+        document.apply(renders[i]);
+        host_->apply(renders[i]);
+        EXPECT_EQ(mount_html(), document.inner_html()) << "after render " << i;
+    }
+    EXPECT_EQ(evaluate("document.querySelector('input').value"), "typed <value>");
+    // No bookkeeping in the DOM.
+    EXPECT_EQ(evaluate("document.querySelectorAll('#main [id]').length"), "0");
+}
+
+// Browsers now write "<" and ">" in attribute values as &lt; and &gt; too.
+TEST_F(WindowTest, AttributeValuesWithAngleBracketsMatchTheDocument) {
+    orvan::reactive::HeadlessDocument document;
+    const PatchList render = {element(1, "a"), attribute(1, "title", "<b>x</b> & \"y\""), insert(1, 0)};
+    document.apply(render);
+    host_->apply(render);
+    EXPECT_EQ(mount_html(), "<a title=\"&lt;b&gt;x&lt;/b&gt; &amp; &quot;y&quot;\"></a>");
+    EXPECT_EQ(mount_html(), document.inner_html());
+}
+
+TEST_F(WindowTest, PropertiesChangeTheElementNotItsHtml) {
+    host_->apply({element(1, "input"), attribute(1, "type", "checkbox"), insert(1, 0),
+                  {.op = Op::SetProperty, .id = 1, .name = "checked", .value = "true"},
+                  element(2, "input"), insert(2, 0),
+                  {.op = Op::SetProperty, .id = 2, .name = "value", .value = "中文 & <x>"}});
+    EXPECT_EQ(mount_html(), "<input type=\"checkbox\"><input>");
+    EXPECT_EQ(evaluate("document.querySelectorAll('input')[0].checked"), "true");
+    EXPECT_EQ(evaluate("document.querySelectorAll('input')[1].value"), "中文 & <x>");
+    host_->apply({{.op = Op::SetProperty, .id = 1, .name = "checked", .value = "false"}});
+    EXPECT_EQ(evaluate("document.querySelectorAll('input')[0].checked"), "false");
+}
+
+TEST_F(WindowTest, ReportsClicksForTheNearestKnownNode) {
+    host_->apply({element(1, "button"), insert(1, 0), element(2, "b"), insert(2, 1), text(3, "保存"), insert(3, 2)});
+    // A node the host never made reports as its nearest known ancestor.
+    evaluate("const i = document.createElement('i'); document.querySelector('b').append(i); i.click()");
+    ASSERT_TRUE(wait_for_events(1));
+    EXPECT_EQ(events_[0].target, 2u);
+    evaluate("document.querySelector('button').dispatchEvent(new MouseEvent('click', {bubbles: true, ctrlKey: true}))");
+    ASSERT_TRUE(wait_for_events(2));
+    EXPECT_EQ(events_[1].target, 1u);
+    EXPECT_EQ(events_[1].type, "click");
+    EXPECT_EQ(events_[1].button, 0);
+    EXPECT_TRUE(events_[1].modified);
+    EXPECT_FALSE(events_[0].modified);
+    // Clicks on the mount element itself belong to no node.
+    evaluate("document.getElementById('main').click()");
+    run_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(events_.size(), 2u);
+}
+
+TEST_F(WindowTest, ReportsInputValuesAndCheckBoxes) {
+    host_->apply({element(1, "input"), insert(1, 0), element(2, "input"), attribute(2, "type", "checkbox"), insert(2, 0)});
+    evaluate("const i = document.querySelector('input'); i.value = 'a\"b\\\\c 中文'; "
+             "i.dispatchEvent(new Event('input', {bubbles: true}))");
+    ASSERT_TRUE(wait_for_events(1));
+    EXPECT_EQ(events_[0].target, 1u);
+    EXPECT_EQ(events_[0].type, "input");
+    EXPECT_EQ(events_[0].value, "a\"b\\c 中文");
+    evaluate("document.querySelector('[type=checkbox]').click()");
+    // A check box reports the click and then its new state.
+    ASSERT_TRUE(wait_for_events(3));
+    EXPECT_EQ(events_[1].type, "click");
+    EXPECT_EQ(events_[2].type, "input");
+    EXPECT_EQ(events_[2].target, 2u);
+    EXPECT_EQ(events_[2].value, "true");
+    evaluate("document.querySelector('[type=checkbox]').click()");
+    ASSERT_TRUE(wait_for_events(5));
+    EXPECT_EQ(events_[4].value, "false");
+}
+
+TEST_F(WindowTest, LinksAreReportedAndNeverNavigate) {
+    host_->apply({element(1, "a"), attribute(1, "href", "https://example.org/download"), insert(1, 0),
+                  element(2, "span"), insert(2, 1), text(3, "下载"), insert(3, 2)});
+    evaluate("document.querySelector('span').click()");
+    ASSERT_TRUE(wait_for_events(1));
+    EXPECT_EQ(events_[0].target, 2u);
+    evaluate("document.querySelector('a').dispatchEvent(new MouseEvent('auxclick', "
+             "{bubbles: true, cancelable: true, button: 1}))");
+    ASSERT_TRUE(wait_for_events(2));
+    EXPECT_EQ(events_[1].target, 1u);
+    EXPECT_EQ(events_[1].button, 1);
+    // The page's own attempts are refused too.
+    evaluate("location.href = 'https://example.org/elsewhere'");
+    evaluate("window.open('https://example.org/popup')");
+    run_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(evaluate("location.href"), "about:blank");
+    EXPECT_STREQ(webkit_web_view_get_uri(host_->web_view()), "about:blank");
+    EXPECT_EQ(mount_html(), "<a href=\"https://example.org/download\"><span>下载</span></a>");
+}
+
+TEST_F(WindowTest, OpensOnlyWebAddressesInTheBrowser) {
+    std::filesystem::remove(opened_file());
+    std::filesystem::remove(browser_environment_file());
+    host_->open_external("file:///etc/passwd");
+    host_->open_external("javascript:alert(1)");
+    host_->open_external("https://example.org/a?b=1&c=中");
+    ASSERT_TRUE(run_until([] { return read_file(opened_file()).find('\n') != std::string::npos; }))
+        << "the default browser was not started";
+    run_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(read_file(opened_file()), "https://example.org/a?b=1&c=中\n");
+    // The window's WebKit tuning stays in the window.
+    EXPECT_EQ(read_file(browser_environment_file()), "unset\n");
+}
+
+TEST(WindowHostStart, KeepsBatchesSentBeforeThePageLoaded) {
+    WindowHost host(default_window_options());
+    orvan::reactive::HeadlessDocument document;
+    const PatchList early = {element(1, "p"), text(2, "早"), insert(2, 1), insert(1, 0)};
+    const PatchList later = {element(3, "p"), text(4, "later"), insert(4, 3), insert(3, 0, 1)};
+    host.apply(early);
+    host.apply(later);
+    document.apply(early);
+    document.apply(later);
+    ASSERT_FALSE(host.loaded());
+    ASSERT_TRUE(run_until([&] { return host.loaded(); }));
+    std::optional<std::string> html;
+    webkit_web_view_evaluate_javascript(
+        host.web_view(), "document.getElementById('main').innerHTML", -1, nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer out) {
+            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+            gchar* text = value ? jsc_value_to_string(value) : g_strdup("?");
+            *static_cast<std::optional<std::string>*>(out) = text;
+            g_free(text);
+            if (value) g_object_unref(value);
+        },
+        &html);
+    ASSERT_TRUE(run_until([&] { return html.has_value(); }));
+    EXPECT_EQ(*html, document.inner_html());
+}
+
+TEST(WindowHostStart, TellsWhenTheUserClosesTheWindow) {
+    WindowHost host(default_window_options());
+    ASSERT_TRUE(run_until([&] { return host.loaded(); }));
+    bool closed = false;
+    host.on_closed([&] { closed = true; });
+    gtk_window_close(GTK_WINDOW(host.window()));
+    ASSERT_TRUE(run_until([&] { return closed; }));
+    EXPECT_EQ(host.window(), nullptr);
+    EXPECT_EQ(host.web_view(), nullptr);
+    host.apply({element(1, "p")});  // dropped, no crash
+}
+

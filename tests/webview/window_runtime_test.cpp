@@ -1,0 +1,233 @@
+// The reactive runtime rendering into the real web view: every batch goes to
+// the window and to a headless document, and the two documents must agree
+// after each render, including renders caused by clicks and typing that
+// arrive through the page's DOM.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "platform/reactive/headless_document.hpp"
+#include "platform/reactive/reactive.hpp"
+#include "platform/reactive/runtime.hpp"
+#include "window_fixture.hpp"
+
+// Last: X11's headers define short macros (None, Status, Bool).
+#include <gdk/gdkx.h>
+
+using namespace orvan::reactive;
+using namespace orvan::webview;
+using namespace orvan::webview::testing;
+
+namespace {
+
+struct HomePage;
+struct OtherPage;
+
+struct TestRoute {
+    bool other = false;
+
+    std::string to_path() const { return other ? "/other" : "/"; }
+    static std::expected<TestRoute, std::string> parse(std::string_view path) {
+        if (path == "/") return TestRoute{false};
+        if (path == "/other") return TestRoute{true};
+        return std::unexpected("no route for " + std::string(path));
+    }
+    Node render(int) const;
+    bool operator==(const TestRoute&) const = default;
+};
+
+struct HomePage {
+    bool operator==(const HomePage&) const = default;
+
+    Node render() const {
+        auto count = use_state<int>(0);
+        auto name = use_state<std::string>("");
+        auto on = use_state<bool>(false);
+        auto items = use_state<std::vector<std::string>>(
+            std::vector<std::string>{"a < b", "&amp; stays text", "\"引号\" 'x'", "中文"});
+        std::vector<Node> rows;
+        for (const auto& item : items.get()) rows.push_back(el("li", {}, {text(item)}).key(item));
+        return el("div", {cls("home")}, {
+            el("button", {attr("id", "add"), on_click([count] { count.update([](int& n) { ++n; }); })}, {text("加一")}),
+            el("span", {attr("id", "count")}, {text("次数 " + std::to_string(count.get()))}),
+            el("input", {attr("id", "name"), attr("value", name.get()),
+                         on_input([name](const std::string& value) { name.set(value); })}),
+            el("p", {attr("id", "greeting")}, {text("你好，" + name.get())}),
+            el("input", {attr("id", "flag"), attr("type", "checkbox"), checked(on.get()),
+                         on_input([on](const std::string& value) { on.set(value == "true"); })}),
+            el("div", {attr_if(on.get(), "data-on", "yes")}, {text(on.get() ? "开" : "关")}),
+            el("button", {attr("id", "reverse"), on_click([items] {
+                              items.update([](auto& list) { std::reverse(list.begin(), list.end()); });
+                          })}, {text("反转")}),
+            el("button", {attr("id", "drop"), on_click([items] {
+                              items.update([](auto& list) { if (!list.empty()) list.erase(list.begin()); });
+                          })}, {text("删除")}),
+            el("ul", {}, rows),
+            link(TestRoute{true}, "nav", {text("其他")}),
+            el("a", {attr("id", "download"), attr("href", "https://example.org/下载?x=1&y=2")}, {text("下载")}),
+            el("a", {attr("id", "mail"), attr("href", "mailto:ops@example.org")}, {text("邮件")}),
+            el("a", {attr("id", "file"), attr("href", "file:///etc/passwd")}, {text("文件")}),
+        });
+    }
+};
+
+struct OtherPage {
+    bool operator==(const OtherPage&) const = default;
+    Node render() const { return el("p", {attr("id", "other")}, {text("其他页面")}); }
+};
+
+Node TestRoute::render(int) const { return other ? component<OtherPage>() : component<HomePage>(); }
+
+Node test_app() { return el("div", {attr("id", "main")}, {component<Router<TestRoute>>()}); }
+
+// Every batch goes to both documents, in the same order.
+class BothHosts final : public Host {
+public:
+    BothHosts(Host& window, HeadlessDocument& document) : window_(window), document_(document) {}
+    void apply(const PatchList& patches) override {
+        document_.apply(patches);
+        window_.apply(patches);
+    }
+    void open_external(const std::string& href) override { window_.open_external(href); }
+
+private:
+    Host& window_;
+    HeadlessDocument& document_;
+};
+
+class WindowRuntimeTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        if (HasFatalFailure()) return;
+        both_ = std::make_unique<BothHosts>(*host_, document_);
+        runtime_ = std::make_unique<Runtime>(*both_, test_app);
+        host_->on_event([this](const HostEvent& event) { runtime_->dispatch(event); });
+        runtime_->mount();
+        EXPECT_TRUE(document_.errors().empty());
+    }
+
+    void TearDown() override {
+        runtime_.reset();
+        WindowTest::TearDown();
+    }
+
+    // Runs `action` in the page and waits for the render it causes.
+    void act(const std::string& action) {
+        const std::size_t before = document_.apply_calls();
+        evaluate(action);
+        ASSERT_TRUE(run_until([&] { return document_.apply_calls() > before; }, std::chrono::seconds(10)))
+            << "no render after " << action;
+    }
+
+    void expect_same_html(const char* when) {
+        EXPECT_EQ(mount_html(), document_.inner_html()) << when;
+        EXPECT_TRUE(document_.errors().empty()) << when;
+    }
+
+    HeadlessDocument document_;
+    std::unique_ptr<BothHosts> both_;
+    std::unique_ptr<Runtime> runtime_;
+};
+
+std::string in_page(const std::string& selector, const std::string& what) {
+    return "document.querySelector('" + selector + "')" + what;
+}
+
+}  // namespace
+
+TEST_F(WindowRuntimeTest, RendersLikeTheHeadlessDocument) {
+    expect_same_html("after mount");
+    EXPECT_NE(document_.inner_html().find("a &lt; b"), std::string::npos);
+    EXPECT_EQ(evaluate(in_page("#count", ".textContent")), "次数 0");
+}
+
+TEST_F(WindowRuntimeTest, ClicksAndTypingInThePageChangeState) {
+    act(in_page("#add", ".click()"));
+    expect_same_html("after one click");
+    EXPECT_EQ(evaluate(in_page("#count", ".textContent")), "次数 1");
+
+    act(in_page("#name", ".value = '<b>李</b> & \"x\"'; ") +
+        in_page("#name", ".dispatchEvent(new Event('input', {bubbles: true}))"));
+    expect_same_html("after typing");
+    EXPECT_EQ(evaluate(in_page("#greeting", ".textContent")), "你好，<b>李</b> & \"x\"");
+    EXPECT_EQ(evaluate(in_page("#name", ".value")), "<b>李</b> & \"x\"");
+
+    act(in_page("#flag", ".click()"));
+    expect_same_html("after ticking");
+    EXPECT_EQ(evaluate(in_page("#flag", ".checked")), "true");
+    EXPECT_NE(mount_html().find("data-on=\"yes\""), std::string::npos);
+    act(in_page("#flag", ".click()"));
+    expect_same_html("after clearing");
+    EXPECT_EQ(mount_html().find("data-on"), std::string::npos);
+}
+
+TEST_F(WindowRuntimeTest, KeyedListMovesAndRemovalsMatch) {
+    act(in_page("#reverse", ".click()"));
+    expect_same_html("after reversing");
+    EXPECT_EQ(evaluate("[...document.querySelectorAll('li')].map(li => li.textContent).join('|')"),
+              "中文|\"引号\" 'x'|&amp; stays text|a < b");
+    act(in_page("#drop", ".click()"));
+    expect_same_html("after removing");
+    act(in_page("#reverse", ".click()"));
+    expect_same_html("after reversing again");
+    EXPECT_EQ(evaluate("document.querySelectorAll('li').length"), "3");
+}
+
+TEST_F(WindowRuntimeTest, RouterLinksNavigateInsideTheConsole) {
+    act(in_page("a.nav", ".click()"));
+    expect_same_html("after following the router link");
+    EXPECT_EQ(evaluate(in_page("#other", ".textContent")), "其他页面");
+    run_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(evaluate("location.href"), "about:blank");
+}
+
+TEST_F(WindowRuntimeTest, OtherLinksGoToTheBrowserOnlyForWebAddresses) {
+    std::filesystem::remove(opened_file());
+    std::filesystem::remove(browser_environment_file());
+    const std::size_t renders = document_.apply_calls();
+    evaluate(in_page("#file", ".click()"));
+    evaluate(in_page("#mail", ".click()"));
+    // A modified click on a router link is not the console's: its href is no web address.
+    evaluate(in_page("a.nav", ".dispatchEvent(new MouseEvent('click', {bubbles: true, cancelable: true, ctrlKey: true}))"));
+    evaluate(in_page("#download", ".click()"));
+    ASSERT_TRUE(run_until([] { return read_file(opened_file()).find('\n') != std::string::npos; }))
+        << "the default browser was not started";
+    run_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(read_file(opened_file()), "https://example.org/下载?x=1&y=2\n");
+    EXPECT_EQ(document_.apply_calls(), renders);
+    EXPECT_EQ(evaluate("location.href"), "about:blank");
+    expect_same_html("after the link clicks");
+}
+
+// Real input through the X server, as a user gives it.
+TEST_F(WindowRuntimeTest, RealMouseAndKeyboard) {
+    if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "xdotool is not installed";
+    // The web view fills the window, so page coordinates are window coordinates.
+    const std::string window = std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(host_->window())));
+    const auto centre = [&](const char* selector) {
+        return "--window " + window + " " +
+               evaluate("(r => Math.round(r.x + r.width / 2) + ' ' + Math.round(r.y + r.height / 2))(" +
+                        in_page(selector, ".getBoundingClientRect())"));
+    };
+    const std::string add = centre("#add");
+    const std::size_t before = document_.apply_calls();
+    ASSERT_EQ(std::system(("xdotool mousemove " + add + " click 1").c_str()), 0);
+    ASSERT_TRUE(run_until([&] { return document_.apply_calls() > before; }));
+    expect_same_html("after a real click");
+    EXPECT_EQ(evaluate(in_page("#count", ".textContent")), "次数 1");
+
+    const std::string name = centre("#name");
+    ASSERT_EQ(std::system(("xdotool mousemove " + name + " click 1").c_str()), 0);
+    // ASCII only: xdotool types other characters by remapping a key for a
+    // moment, which the web view does not always see; Chinese input comes
+    // from an input method in real use and is covered through the DOM above.
+    ASSERT_EQ(std::system("xdotool type --delay 30 'Li \"<&>\"'"), 0);
+    ASSERT_TRUE(run_until([&] { return document_.inner_html().find("你好，Li \"&lt;&amp;&gt;\"") != std::string::npos; }))
+        << document_.inner_html();
+    expect_same_html("after real typing");
+}
