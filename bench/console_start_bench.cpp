@@ -1,0 +1,341 @@
+// Start-up cost of the real console under a virtual display, signed in with a
+// saved (protected) token against the fake service on 127.0.0.1:
+//   - time to first request: from starting the process to the service
+//     receiving the dashboard's GET /api/kernel/status;
+//   - time to first patch: to the first patch batch applied in the web view
+//     (the window host's ORVAN_TRACE_STARTUP=1 mark), with the page load
+//     mark before it;
+//   - PSS of the whole process tree (the console, WebKitWebProcess,
+//     WebKitNetworkProcess) once the dashboard shows.
+// Medians over repeated starts; the first start (fresh web view folders) is
+// shown on its own line. Not a test: it only prints.
+//
+//   build/default/bench/console_start_bench [--runs 10] [--settle-ms 1000] [--console PATH]
+//
+// PSS splits shared pages among the processes that map them, so other WebKit
+// programs running at the same time make it look smaller: measure on a quiet
+// machine.
+#include <sys/prctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "api/token_protection.hpp"
+#include "e2e/child_process.hpp"
+#include "e2e/process_tree.hpp"
+#include "e2e/virtual_display.hpp"
+#include "fake_service/fake_service.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using orvan::e2e::ChildProcess;
+using orvan::fake_service::RecordedRequest;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kRequestTargetMs = 400;
+constexpr double kPatchTargetMs = 350;
+constexpr double kPssTargetMb = 200;
+constexpr auto kRunLimit = 60s;
+
+struct Options {
+    int runs = 10;
+    std::chrono::milliseconds settle{1000};
+    std::string console = ORVAN_BINARY_DIR "/src/main/orvan-console";
+};
+
+struct Sample {
+    double first_request_ms = 0;
+    double page_loaded_ms = 0;
+    double first_patch_ms = 0;
+    double pss_mb = 0;
+    std::vector<orvan::e2e::ProcessMemory> tree;
+    int other_webkit_processes = 0;  // running elsewhere while PSS was read
+};
+
+double wall_clock_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+std::string read_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The wall clock of a start-up mark ("orvan startup: <event> … (clock 1718000000.123456)").
+std::optional<double> mark_clock(const std::string& log, std::string_view event) {
+    const std::string prefix = "orvan startup: " + std::string(event) + " ";
+    const auto line = log.find(prefix);
+    if (line == std::string::npos) return std::nullopt;
+    const auto clock = log.find("(clock ", line);
+    const auto end = log.find('\n', line);
+    if (clock == std::string::npos || (end != std::string::npos && clock > end)) return std::nullopt;
+    return std::strtod(log.c_str() + clock + 7, nullptr);
+}
+
+// Processes outside `tree` that map WebKit's library (other WebKit programs
+// and their helpers): they share its pages with the measured ones and make
+// their PSS look smaller.
+int count_other_webkit_processes(const std::vector<orvan::e2e::ProcessMemory>& tree) {
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = std::stoi(name);
+        if (std::any_of(tree.begin(), tree.end(), [&](const auto& process) { return process.pid == pid; })) continue;
+        if (read_text(entry.path() / "maps").find("libwebkit2gtk-4.1.so") != std::string::npos) ++count;
+    }
+    return count;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    if (n == 0) return 0;
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::optional<Options> parse(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string_view flag = argv[i];
+        const char* value = argv[i + 1];
+        if (flag == "--runs") {
+            options.runs = std::atoi(value);
+        } else if (flag == "--settle-ms") {
+            options.settle = std::chrono::milliseconds(std::atoi(value));
+        } else if (flag == "--console") {
+            options.console = value;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (argc % 2 == 0 || options.runs <= 0) return std::nullopt;
+    return options;
+}
+
+class Bench {
+public:
+    Bench(Options options, std::filesystem::path scratch) : options_(std::move(options)), scratch_(std::move(scratch)) {}
+
+    bool prepare() {
+        for (const char* folder : {"work", "config", "data", "cache"}) std::filesystem::create_directories(scratch_ / folder);
+        auto display = orvan::e2e::VirtualDisplay::start(scratch_ / "xvfb.log");
+        if (!display) return fail(display.error());
+        display_.emplace(std::move(*display));
+
+        auto account = service_.serve_account({.email = "bench@example.org", .password = "bench"});
+        // Notes when the dashboard's request arrives, then answers as the account does.
+        service_.on("GET", "/api/kernel/status", [this, account](const RecordedRequest& request) {
+            {
+                std::lock_guard lock(mutex_);
+                if (!status_arrived_) status_arrived_ = Clock::now();
+            }
+            return account->kernel_status(request);
+        });
+        if (auto started = service_.start(); !started) return fail(started.error());
+
+        // A sign-in as the console makes it, and the token saved as the console
+        // saves it, under this run's own configuration folder.
+        const auto answer = account->login({.method = "POST",
+                                            .target = "/api/auth/login",
+                                            .body = R"({"email":"bench@example.org","password":"bench"})"});
+        if (answer.status != 200 || account->issued_tokens().empty()) return fail("the fake service refused the sign-in");
+        ::setenv("XDG_CONFIG_HOME", (scratch_ / "config").c_str(), 1);
+        auto sealed = orvan_client::api::protect_token(account->issued_tokens().back());
+        if (!sealed) return fail("cannot protect the token: " + sealed.error());
+        std::ofstream(scratch_ / "work" / ".orvan_token", std::ios::binary) << *sealed;
+        return true;
+    }
+
+    std::optional<Sample> run_once(int run) {
+        {
+            std::lock_guard lock(mutex_);
+            status_arrived_.reset();
+        }
+        const auto log = scratch_ / ("console-" + std::to_string(run) + ".log");
+        const auto environment = orvan::e2e::environment_with({
+            {"DISPLAY", display_->name()},
+            {"GDK_BACKEND", "x11"},
+            {"WAYLAND_DISPLAY", std::nullopt},
+            {"ORVAN_API", service_.base_url()},
+            {"ORVAN_TRACE_STARTUP", "1"},
+            {"XDG_CONFIG_HOME", (scratch_ / "config").string()},
+            {"XDG_DATA_HOME", (scratch_ / "data").string()},
+            {"XDG_CACHE_HOME", (scratch_ / "cache").string()},
+            {"HTTP_PROXY", std::nullopt},
+            {"HTTPS_PROXY", std::nullopt},
+            {"ALL_PROXY", std::nullopt},
+            {"http_proxy", std::nullopt},
+            {"https_proxy", std::nullopt},
+            {"all_proxy", std::nullopt},
+        });
+
+        const double wall_start = wall_clock_seconds();
+        const auto start = Clock::now();
+        auto console = ChildProcess::spawn({.argv = {options_.console},
+                                            .environment = environment,
+                                            .working_directory = scratch_ / "work",
+                                            .output_file = log});
+        if (!console) return fail_run(run, console.error());
+
+        // The request and the first patch, in whichever order they come.
+        std::optional<Clock::time_point> arrived;
+        std::optional<double> patch_clock;
+        const auto deadline = start + kRunLimit;
+        while (!arrived || !patch_clock) {
+            if (Clock::now() > deadline) return fail_run(run, "no status request or first patch within 60 s; see " + log.string());
+            if (!console->running()) return fail_run(run, "the console ended early; see " + log.string());
+            {
+                std::lock_guard lock(mutex_);
+                arrived = status_arrived_;
+            }
+            if (!patch_clock) patch_clock = mark_clock(read_text(log), "first patch applied");
+            std::this_thread::sleep_for(2ms);
+        }
+
+        Sample sample;
+        sample.first_request_ms = std::chrono::duration<double, std::milli>(*arrived - start).count();
+        sample.first_patch_ms = (*patch_clock - wall_start) * 1000;
+        if (const auto loaded = mark_clock(read_text(log), "page loaded")) sample.page_loaded_ms = (*loaded - wall_start) * 1000;
+
+        // The answer is rendered within a few milliseconds; the settle time
+        // lets the web process finish its first paint and the helpers calm down.
+        std::this_thread::sleep_for(options_.settle);
+        sample.tree = orvan::e2e::process_tree(console->pid());
+        long total = 0;
+        for (const auto& process : sample.tree) total += process.pss_kb;
+        sample.pss_mb = static_cast<double>(total) / 1024;
+        sample.other_webkit_processes = count_other_webkit_processes(sample.tree);
+
+        // Ended before the next start, so that no pages are shared with it.
+        std::vector<pid_t> helpers = orvan::e2e::descendants(console->pid());
+        console->signal_group(SIGTERM);
+        (void)console->wait_for_exit(10s);
+        console->kill_and_reap();
+        const auto gone_by = Clock::now() + 10s;
+        while (!std::all_of(helpers.begin() + 1, helpers.end(), orvan::e2e::process_ended) && Clock::now() < gone_by) {
+            std::this_thread::sleep_for(20ms);
+        }
+        // A helper that ended as the console went may be ours to reap only now.
+        for (const pid_t child : orvan::e2e::children_of(::getpid())) {
+            if (orvan::e2e::process_name(child).starts_with("WebKit")) (void)orvan::e2e::process_ended(child);
+        }
+        return sample;
+    }
+
+private:
+    bool fail(const std::string& why) {
+        std::fprintf(stderr, "console_start_bench: %s\n", why.c_str());
+        return false;
+    }
+    std::optional<Sample> fail_run(int run, const std::string& why) {
+        std::fprintf(stderr, "console_start_bench: run %d: %s\n", run, why.c_str());
+        return std::nullopt;
+    }
+
+    Options options_;
+    std::filesystem::path scratch_;
+    std::optional<orvan::e2e::VirtualDisplay> display_;
+    orvan::fake_service::FakeService service_;
+    std::mutex mutex_;
+    std::optional<Clock::time_point> status_arrived_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto options = parse(argc, argv);
+    if (!options) {
+        std::fputs("usage: console_start_bench [--runs N] [--settle-ms MS] [--console PATH]\n", stderr);
+        return 2;
+    }
+    if (::access(options->console.c_str(), X_OK) != 0) {
+        std::fprintf(stderr, "console_start_bench: no console at %s (build the orvan-console target)\n",
+                     options->console.c_str());
+        return 1;
+    }
+
+    // The helpers of an ended console come back here to be reaped.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvan-console-start-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) return 1;
+    const std::filesystem::path scratch = pattern;
+
+    int status = 0;
+    {
+        Bench bench(*options, scratch);
+        std::vector<Sample> samples;
+        if (!bench.prepare()) {
+            status = 1;
+        } else {
+            for (int run = 1; run <= options->runs; ++run) {
+                auto sample = bench.run_once(run);
+                if (!sample) {
+                    status = 1;
+                    break;
+                }
+                std::string split;
+                for (const auto& process : sample->tree) {
+                    split += (split.empty() ? "" : ", ") + process.name + " " +
+                             std::to_string(static_cast<int>(static_cast<double>(process.pss_kb) / 1024 + 0.5));
+                }
+                if (sample->other_webkit_processes > 0) {
+                    split += "; " + std::to_string(sample->other_webkit_processes) + " other WebKit processes ran";
+                }
+                std::printf("run %2d: first request %6.1f ms, page loaded %6.1f ms, first patch %6.1f ms, PSS %6.1f MB (%s)\n",
+                            run, sample->first_request_ms, sample->page_loaded_ms, sample->first_patch_ms,
+                            sample->pss_mb, split.c_str());
+                std::fflush(stdout);
+                samples.push_back(std::move(*sample));
+            }
+        }
+        if (!samples.empty()) {
+            std::vector<double> request, loaded, patch, pss, pss_alone;
+            for (const auto& sample : samples) {
+                request.push_back(sample.first_request_ms);
+                loaded.push_back(sample.page_loaded_ms);
+                patch.push_back(sample.first_patch_ms);
+                pss.push_back(sample.pss_mb);
+                if (sample.other_webkit_processes == 0) pss_alone.push_back(sample.pss_mb);
+            }
+            // Runs that shared WebKit's pages with another program understate PSS.
+            const bool shared = pss_alone.empty();
+            const double memory = median(shared ? pss : pss_alone);
+            std::printf("first run (fresh web view folders): first request %.1f ms, first patch %.1f ms, PSS %.1f MB\n",
+                        request.front(), patch.front(), pss.front());
+            std::printf("median of %zu runs:\n", samples.size());
+            std::printf("  time to first request %6.1f ms (target < %.0f)%s\n", median(request), kRequestTargetMs,
+                        median(request) < kRequestTargetMs ? "" : "  MISSED");
+            std::printf("  page loaded           %6.1f ms\n", median(loaded));
+            std::printf("  time to first patch   %6.1f ms (target < %.0f)%s\n", median(patch), kPatchTargetMs,
+                        median(patch) < kPatchTargetMs ? "" : "  MISSED");
+            std::printf("  PSS of the tree       %6.1f MB (target < %.0f)%s, %s\n", memory, kPssTargetMb,
+                        memory < kPssTargetMb ? "" : "  MISSED",
+                        shared ? "every run shared pages with other WebKit programs: understated"
+                               : ("over the " + std::to_string(pss_alone.size()) + " runs with no other WebKit program")
+                                     .c_str());
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+    return status;
+}

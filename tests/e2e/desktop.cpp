@@ -1,0 +1,94 @@
+#include "e2e/desktop.hpp"
+
+#include <X11/Xlib.h>
+
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include "e2e/child_process.hpp"
+
+namespace orvan::e2e {
+
+namespace {
+
+constexpr auto kInputLimit = std::chrono::seconds(30);
+
+// Xlib's default handler ends the process on an error (a window that is
+// already gone, say); the test wants a failure it can report instead.
+int x_error_code = 0;
+int record_x_error(Display*, XErrorEvent* error) {
+    x_error_code = error->error_code;
+    return 0;
+}
+
+}  // namespace
+
+Desktop::Desktop(std::string display, std::filesystem::path log_file)
+    : display_(std::move(display)), log_file_(std::move(log_file)) {}
+
+std::expected<std::string, std::string> Desktop::xdotool(std::vector<std::string> arguments,
+                                                         std::chrono::milliseconds limit) const {
+    std::string command = "xdotool";
+    for (const auto& argument : arguments) command += " " + argument;
+    arguments.insert(arguments.begin(), "xdotool");
+    auto result = run_command(std::move(arguments), environment_with({{"DISPLAY", display_}}), limit, log_file_);
+    if (!result) return std::unexpected(command + ": " + result.error());
+    if (!result->succeeded()) return std::unexpected(command + ": " + describe_wait_status(result->status));
+    return std::move(result->output);
+}
+
+std::expected<WindowId, std::string> Desktop::find_window(const std::string& title,
+                                                          std::chrono::milliseconds limit) const {
+    // GTK also makes an unmapped 10x10 leader window with the same name;
+    // --onlyvisible leaves it out. --sync waits, bounded by `limit`.
+    auto found = xdotool({"search", "--sync", "--onlyvisible", "--name", "^" + title + "$"}, limit);
+    if (!found) return std::unexpected(found.error());
+    std::istringstream ids(*found);
+    WindowId window = 0;
+    if (!(ids >> window)) return std::unexpected("xdotool search gave no window id");
+    return window;
+}
+
+std::expected<void, std::string> Desktop::click(int x, int y) const {
+    auto done = xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"}, kInputLimit);
+    if (!done) return std::unexpected(done.error());
+    return {};
+}
+
+std::expected<void, std::string> Desktop::key(const std::string& name) const {
+    auto done = xdotool({"key", name}, kInputLimit);
+    if (!done) return std::unexpected(done.error());
+    return {};
+}
+
+std::expected<void, std::string> Desktop::type(const std::string& text) const {
+    auto done = xdotool({"type", "--delay", "30", "--", text}, kInputLimit);
+    if (!done) return std::unexpected(done.error());
+    return {};
+}
+
+std::expected<void, std::string> Desktop::close_window(WindowId window) const {
+    Display* display = XOpenDisplay(display_.c_str());
+    if (display == nullptr) return std::unexpected("cannot open display " + display_);
+    x_error_code = 0;
+    const auto previous_handler = XSetErrorHandler(record_x_error);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const Status sent = XSendEvent(display, window, False, NoEventMask, &event);
+    XSync(display, False);
+    XCloseDisplay(display);
+    XSetErrorHandler(previous_handler);
+    if (sent == 0 || x_error_code != 0) {
+        return std::unexpected("cannot send the close request to window " + std::to_string(window) + " (X error " +
+                               std::to_string(x_error_code) + ")");
+    }
+    return {};
+}
+
+}  // namespace orvan::e2e
