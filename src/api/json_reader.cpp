@@ -10,6 +10,8 @@
 #include <system_error>
 
 #include "api/read_errors.hpp"
+#include "platform/text/hex_digit.hpp"
+#include "platform/text/utf8.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -42,13 +44,6 @@ constexpr std::string_view recursion_limit = "recursion limit exceeded";
 
 constexpr bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
-constexpr int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Bytes that end a plain run inside a string: the quote, the backslash and
 // the control characters.
 constexpr auto kStringSpecial = [] {
@@ -58,23 +53,6 @@ constexpr auto kStringSpecial = [] {
     table['\\'] = true;
     return table;
 }();
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        const char bytes[] = {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
-        out.append(bytes, 2);
-    } else if (cp < 0x10000) {
-        const char bytes[] = {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
-                              static_cast<char>(0x80 | (cp & 0x3F))};
-        out.append(bytes, 3);
-    } else {
-        const char bytes[] = {static_cast<char>(0xF0 | (cp >> 18)), static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
-                              static_cast<char>(0x80 | ((cp >> 6) & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
-        out.append(bytes, 4);
-    }
-}
 
 // Whether a number that std::from_chars found out of range is tiny (and so
 // reads as zero) rather than huge: decides by the decimal exponent of its
@@ -816,7 +794,7 @@ bool TextReader::decode_hex4(std::uint32_t& out) {
     int value = 0;
     bool valid = true;
     for (int i = 0; i < 4; ++i) {
-        const int digit = hex_value(cur_[i]);
+        const int digit = orvan::text::hex_digit_value(cur_[i]);
         valid &= digit >= 0;
         value = value * 16 + (digit & 0xF);
     }
@@ -832,7 +810,7 @@ bool TextReader::parse_unicode_escape(std::string& out) {
     if (!decode_hex4(first)) return false;
     if (first >= 0xDC00 && first <= 0xDFFF) return fail_here(syntax::lone_leading_surrogate);
     if (first < 0xD800 || first > 0xDBFF) {
-        append_utf8(out, first);
+        orvan::text::append_utf8(out, first);
         return true;
     }
     if (cur_ == end_) return fail_here(syntax::eof_string);
@@ -842,7 +820,7 @@ bool TextReader::parse_unicode_escape(std::string& out) {
     std::uint32_t second = 0;
     if (!decode_hex4(second)) return false;
     if (second < 0xDC00 || second > 0xDFFF) return fail_here(syntax::lone_leading_surrogate);
-    append_utf8(out, (((first - 0xD800) << 10) | (second - 0xDC00)) + 0x10000);
+    orvan::text::append_utf8(out, (((first - 0xD800) << 10) | (second - 0xDC00)) + 0x10000);
     return true;
 }
 

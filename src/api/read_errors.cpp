@@ -7,6 +7,7 @@
 
 #include "api/json_value.hpp"
 #include "api/nonprinting_ranges.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace orvan_client::api {
 namespace errors {
@@ -91,28 +92,9 @@ bool prints_as_itself(std::uint32_t code_point) {
 // Decodes one code point; malformed bytes (never produced by the reader for
 // text it was given as UTF-8) come out one at a time as U+FFFD.
 std::uint32_t next_code_point(std::string_view text, std::size_t& i, std::size_t& length) {
-    const auto c0 = static_cast<unsigned char>(text[i]);
-    auto continuation = [&](std::size_t k) {
-        return i + k < text.size() && (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-    };
-    auto byte = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(text[i + k]) & 0x3F); };
-    std::uint32_t cp = 0xFFFD;
-    length = 1;
-    if (c0 < 0x80) {
-        cp = c0;
-    } else if (c0 >= 0xC2 && c0 <= 0xDF && continuation(1)) {
-        cp = ((c0 & 0x1Fu) << 6) | byte(1);
-        length = 2;
-    } else if (c0 >= 0xE0 && c0 <= 0xEF && continuation(1) && continuation(2)) {
-        cp = ((c0 & 0x0Fu) << 12) | (byte(1) << 6) | byte(2);
-        length = 3;
-        if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD, length = 1;
-    } else if (c0 >= 0xF0 && c0 <= 0xF4 && continuation(1) && continuation(2) && continuation(3)) {
-        cp = ((c0 & 0x07u) << 18) | (byte(1) << 12) | (byte(2) << 6) | byte(3);
-        length = 4;
-        if (cp < 0x10000 || cp > 0x10FFFF) cp = 0xFFFD, length = 1;
-    }
-    return cp;
+    const auto next = orvan::text::decode_code_point(text, i);
+    length = next.valid ? next.length : 1;
+    return next.code_point;
 }
 
 }  // namespace

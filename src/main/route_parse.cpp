@@ -3,25 +3,22 @@
 #include "api/unicode_text.hpp"
 #include "main/route.hpp"
 #include "main/route_table.hpp"
+#include "platform/text/hex_digit.hpp"
 
 namespace orvan_client {
 
 namespace {
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+using orvan::text::hex_digit_value;
 
 // "%XX" becomes its byte; anything else stays. Undecodable text stays as typed.
 std::string decode_segment(std::string_view raw) {
     std::string out;
     out.reserve(raw.size());
     for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == '%' && i + 2 < raw.size() && hex_value(raw[i + 1]) >= 0 && hex_value(raw[i + 2]) >= 0) {
-            out += static_cast<char>(hex_value(raw[i + 1]) * 16 + hex_value(raw[i + 2]));
+        if (raw[i] == '%' && i + 2 < raw.size() && hex_digit_value(raw[i + 1]) >= 0 &&
+            hex_digit_value(raw[i + 2]) >= 0) {
+            out += static_cast<char>(hex_digit_value(raw[i + 1]) * 16 + hex_digit_value(raw[i + 2]));
             i += 2;
         } else {
             out += raw[i];

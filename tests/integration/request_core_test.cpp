@@ -3,22 +3,19 @@
 // order in which they are tested, and what absent or null `data` gives.
 #include "api/request_core.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "api/account_records.hpp"
 #include "api/request_bodies.hpp"
 #include "integration/service_fixture.hpp"
+#include "support/closed_port.hpp"
 
 namespace orvan_client::testing {
 namespace {
 
 using api::Method;
 using api::request;
+using orvan::testing::closed_port;
 using namespace std::string_literals;
 
 // Header names as they arrived, lower-cased, for comparing whole sets.
@@ -29,19 +26,6 @@ std::vector<std::string> lower_names(const RecordedRequest& seen) {
         names.push_back(name);
     }
     return names;
-}
-
-// A port on 127.0.0.1 where nothing listens.
-std::uint16_t refused_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
 }
 
 using RequestHeaders = ServiceTest;
@@ -178,7 +162,7 @@ TEST_F(RequestTransport, ConnectionClosedBeforeTheHead) {
 }
 
 TEST_F(RequestTransport, RefusedPort) {
-    const std::string base = "http://127.0.0.1:" + std::to_string(refused_port());
+    const std::string base = "http://127.0.0.1:" + std::to_string(closed_port());
     ScopedBaseUrl refused(base);
     EXPECT_EQ(run(request(Method::Get, "/api/health", "", std::nullopt)),
               std::unexpected("网络错误：error sending request for url (" + base + "/api/health)"));

@@ -35,6 +35,7 @@
 
 #include "platform/async/queue_executor.hpp"
 #include "platform/http/http_client.hpp"
+#include "support/closed_port.hpp"
 
 namespace orvan::http::testing {
 
@@ -245,17 +246,6 @@ private:
     std::thread thread_;
 };
 
-// A port on 127.0.0.1 where nothing listens.
-inline int closed_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
+using orvan::testing::closed_port;
 
 }  // namespace orvan::http::testing

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/http/url.hpp"
+#include "platform/text/ascii_case.hpp"
 
 namespace orvan::http {
 
@@ -36,9 +37,7 @@ bool curl_ready() {
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
     for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i]) return false;
+        if (orvan::text::ascii_lower(text[i]) != prefix[i]) return false;
     }
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/http/punycode.hpp"
 #include "platform/http/utf8.hpp"
+#include "platform/text/ascii_case.hpp"
 
 namespace orvan::http {
 
@@ -203,10 +204,7 @@ bool ascii_fast_path(std::string_view domain) {
 
 std::optional<std::string> domain_to_ascii(std::string_view domain) {
     if (ascii_fast_path(domain)) {
-        std::string out(domain);
-        for (char& c : out) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
+        std::string out = orvan::text::ascii_lower(domain);
         if (out.empty()) return std::nullopt;
         return out;
     }

@@ -4,6 +4,7 @@
 
 #include "platform/http/url.hpp"
 #include "platform/http/url_percent_encoding.hpp"
+#include "platform/text/ascii_case.hpp"
 
 namespace orvan::http {
 
@@ -25,10 +26,8 @@ bool is_valid_header_value(std::string_view value) {
 }
 
 bool same_name(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
+    return std::ranges::equal(
+        a, b, [](char x, char y) { return orvan::text::ascii_lower(x) == orvan::text::ascii_lower(y); });
 }
 
 bool has_header(const std::vector<Header>& headers, std::string_view name) {

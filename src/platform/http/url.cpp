@@ -6,6 +6,7 @@
 #include "platform/http/url_host.hpp"
 #include "platform/http/url_percent_encoding.hpp"
 #include "platform/http/utf8.hpp"
+#include "platform/text/ascii_case.hpp"
 
 namespace orvan::http {
 
@@ -36,12 +37,13 @@ const SpecialScheme* find_special(std::string_view scheme) {
 
 bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
-char to_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+using orvan::text::ascii_lower;
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (to_lower(a[i]) != to_lower(b[i])) return false;
+        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
     }
     return true;
 }
@@ -146,14 +148,14 @@ private:
 
     Failure scheme_start(int c) {
         if (!is_alpha(c)) return "missing scheme";
-        buffer_.push_back(to_lower(static_cast<char>(c)));
+        buffer_.push_back(ascii_lower(static_cast<char>(c)));
         state_ = State::Scheme;
         return std::nullopt;
     }
 
     Failure scheme(int c) {
         if (is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.') {
-            buffer_.push_back(to_lower(static_cast<char>(c)));
+            buffer_.push_back(ascii_lower(static_cast<char>(c)));
             return std::nullopt;
         }
         if (c != ':') return "missing scheme";

@@ -9,8 +9,11 @@
 #include "platform/http/idna.hpp"
 #include "platform/http/url_percent_encoding.hpp"
 #include "platform/http/utf8.hpp"
+#include "platform/text/hex_digit.hpp"
 
 namespace orvan::http {
+
+using text::hex_digit_value;
 
 namespace {
 
@@ -31,13 +34,6 @@ bool is_forbidden_domain_code_point(char c) {
     return is_forbidden_host_code_point(c) || byte <= 0x1F || c == '%' || byte == 0x7F;
 }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // One dotted part of an IPv4 address: decimal, "0x" hex or "0" octal.
@@ -54,7 +50,7 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
     }
     std::uint64_t value = 0;
     for (char c : input) {
-        const int digit = radix == 16 ? hex_digit(c) : (is_digit(c) ? c - '0' : -1);
+        const int digit = radix == 16 ? hex_digit_value(c) : (is_digit(c) ? c - '0' : -1);
         if (digit < 0 || digit >= radix) return std::nullopt;
         value = value * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(digit);
         if (value > (std::uint64_t{1} << 40)) value = std::uint64_t{1} << 40;
@@ -132,8 +128,8 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
         }
         unsigned value = 0;
         std::size_t length = 0;
-        while (length < 4 && at(pointer) != -1 && hex_digit(static_cast<char>(at(pointer))) >= 0) {
-            value = value * 0x10 + static_cast<unsigned>(hex_digit(static_cast<char>(at(pointer))));
+        while (length < 4 && at(pointer) != -1 && hex_digit_value(static_cast<char>(at(pointer))) >= 0) {
+            value = value * 0x10 + static_cast<unsigned>(hex_digit_value(static_cast<char>(at(pointer))));
             ++pointer;
             ++length;
         }

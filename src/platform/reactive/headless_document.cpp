@@ -5,34 +5,11 @@
 #include <algorithm>
 
 #include "platform/reactive/html_serializer.hpp"
+#include "platform/text/ascii_case.hpp"
 
 namespace orvan::reactive {
 
-namespace {
-
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
-const char* op_name(Patch::Op op) {
-    switch (op) {
-        case Patch::Op::CreateElement: return "CreateElement";
-        case Patch::Op::CreateText: return "CreateText";
-        case Patch::Op::SetAttribute: return "SetAttribute";
-        case Patch::Op::RemoveAttribute: return "RemoveAttribute";
-        case Patch::Op::SetProperty: return "SetProperty";
-        case Patch::Op::SetText: return "SetText";
-        case Patch::Op::Insert: return "Insert";
-        case Patch::Op::Remove: return "Remove";
-    }
-    return "?";
-}
-
-}  // namespace
+using text::ascii_lower;
 
 HeadlessDocument::HeadlessDocument() {
     DocNode mount;

@@ -24,7 +24,7 @@ void escape_into(std::string& out, std::string_view text, bool attribute) {
         char c = text[i];
         if (c == '&') {
             out += "&amp;";
-        } else if (c == '\xC2' && i + 1 < text.size() && text[i + 1] == '\xA0') {
+        } else if (text.substr(i, kNbsp.size()) == kNbsp) {
             out += "&nbsp;";
             ++i;
         } else if (attribute && c == '"') {

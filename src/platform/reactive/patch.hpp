@@ -39,6 +39,9 @@ struct Patch {
 
 using PatchList = std::vector<Patch>;
 
+// The operation's name as the hosts spell it ("CreateElement", "SetText", ...).
+[[nodiscard]] const char* op_name(Patch::Op op);
+
 // An event reported by a host for a node: "click" or "input". For input,
 // `value` is the element's value ("true"/"false" for a check box). For
 // click, `button` is the mouse button (0 main) and `modified` tells whether

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <fmt/format.h>
 
+#include "platform/text/hex_digit.hpp"
+#include "platform/text/utf8.hpp"
 #include "platform/webview/json_string.hpp"
 
 namespace orvan::webview {
@@ -12,20 +14,6 @@ using reactive::HostEvent;
 using reactive::Patch;
 
 namespace {
-
-const char* op_name(Patch::Op op) {
-    switch (op) {
-        case Patch::Op::CreateElement: return "CreateElement";
-        case Patch::Op::CreateText: return "CreateText";
-        case Patch::Op::SetAttribute: return "SetAttribute";
-        case Patch::Op::RemoveAttribute: return "RemoveAttribute";
-        case Patch::Op::SetProperty: return "SetProperty";
-        case Patch::Op::SetText: return "SetText";
-        case Patch::Op::Insert: return "Insert";
-        case Patch::Op::Remove: return "Remove";
-    }
-    return "Unknown";
-}
 
 void append_number(std::string& out, const char* key, reactive::NodeId value) {
     fmt::format_to(std::back_inserter(out), ",\"{}\":{}", key, value);
@@ -151,31 +139,11 @@ private:
         unsigned code = 0;
         for (int k = 0; k < 4; ++k) {
             const char c = text_[pos_++];
-            code <<= 4;
-            if (c >= '0' && c <= '9') code |= static_cast<unsigned>(c - '0');
-            else if (c >= 'a' && c <= 'f') code |= static_cast<unsigned>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') code |= static_cast<unsigned>(c - 'A' + 10);
-            else return fail("bad \\u escape");
+            const int digit = text::hex_digit_value(c);
+            if (digit < 0) return fail("bad \\u escape");
+            code = (code << 4) | static_cast<unsigned>(digit);
         }
         return code;
-    }
-
-    static void append_utf8(std::string& out, unsigned code) {
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
     }
 
     // JSON.stringify escapes a lone surrogate as \udXXX; it has no UTF-8
@@ -203,12 +171,12 @@ private:
             auto low = read_hex4();
             if (!low) return std::unexpected(low.error());
             if (*low >= 0xDC00 && *low <= 0xDFFF) {
-                append_utf8(out, 0x10000 + ((*code - 0xD800) << 10) + (*low - 0xDC00));
+                text::append_utf8(out, 0x10000 + ((*code - 0xD800) << 10) + (*low - 0xDC00));
                 return {};
             }
             pos_ = mark;  // the next escape stands on its own
         }
-        append_utf8(out, (*code >= 0xD800 && *code <= 0xDFFF) ? 0xFFFD : *code);
+        text::append_utf8(out, (*code >= 0xD800 && *code <= 0xDFFF) ? 0xFFFD : *code);
         return {};
     }
 
@@ -266,7 +234,7 @@ std::string patch_script(const reactive::PatchList& patches) {
     for (const Patch& patch : patches) {
         if (!first) out += ',';
         first = false;
-        fmt::format_to(std::back_inserter(out), "{{\"op\":\"{}\",\"id\":{}", op_name(patch.op), patch.id);
+        fmt::format_to(std::back_inserter(out), "{{\"op\":\"{}\",\"id\":{}", reactive::op_name(patch.op), patch.id);
         switch (patch.op) {
             case Patch::Op::CreateElement:
             case Patch::Op::RemoveAttribute:

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/webview/webkit_tuning.hpp"
+#include "platform/text/ascii_case.hpp"
 
 namespace orvan::webview {
 namespace {
@@ -13,9 +14,7 @@ namespace {
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        char c = a[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != b[i]) return false;
+        if (orvan::text::ascii_lower(a[i]) != b[i]) return false;
     }
     return true;
 }

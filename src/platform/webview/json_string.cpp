@@ -1,5 +1,7 @@
 #include "platform/webview/json_string.hpp"
 
+#include "platform/text/utf8.hpp"
+
 namespace orvan::webview {
 namespace {
 
@@ -11,39 +13,6 @@ void append_unicode_escape(std::string& out, unsigned code) {
     out += kHex[(code >> 8) & 0xF];
     out += kHex[(code >> 4) & 0xF];
     out += kHex[code & 0xF];
-}
-
-// Length of the well-formed UTF-8 sequence at `i` (2 to 4 bytes), or 0 with
-// `subpart` set to the length of the maximal subpart to replace.
-std::size_t multibyte_at(std::string_view text, std::size_t i, std::size_t& subpart) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    std::size_t need = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        need = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        need = 2;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        need = 3;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        subpart = 1;
-        return 0;
-    }
-    std::size_t have = 1;
-    for (std::size_t k = 1; k <= need && i + k < text.size(); ++k) {
-        const unsigned char c = byte(i + k);
-        const bool fits = k == 1 ? (c >= low && c <= high) : (c >= 0x80 && c <= 0xBF);
-        if (!fits) break;
-        ++have;
-    }
-    if (have == need + 1) return have;
-    subpart = have;
-    return 0;
 }
 
 }  // namespace
@@ -73,21 +42,16 @@ void append_json_string(std::string& out, std::string_view text) {
             ++i;
             continue;
         }
-        std::size_t subpart = 0;
-        const std::size_t length = multibyte_at(text, i, subpart);
-        if (length == 0) {
-            append_unicode_escape(out, 0xFFFD);
-            i += subpart;
-            continue;
-        }
-        // U+2028 and U+2029 end a line inside older JavaScript string literals.
-        if (length == 3 && c == 0xE2 && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-            (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-            append_unicode_escape(out, static_cast<unsigned char>(text[i + 2]) == 0xA8 ? 0x2028 : 0x2029);
+        const auto next = orvan::text::decode_code_point(text, i);
+        if (!next.valid) {
+            append_unicode_escape(out, orvan::text::kReplacementCharacter);
+        } else if (next.code_point == 0x2028 || next.code_point == 0x2029) {
+            // U+2028 and U+2029 end a line inside older JavaScript string literals.
+            append_unicode_escape(out, next.code_point);
         } else {
-            out.append(text.substr(i, length));
+            out.append(text.substr(i, next.length));
         }
-        i += length;
+        i += next.length;
     }
     out += '"';
 }
