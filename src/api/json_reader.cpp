@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cfloat>
 #include <charconv>
 #include <cstring>
 #include <fmt/format.h>
@@ -98,6 +100,35 @@ bool is_underflow(const char* p, const char* end) {
     return position + exponent < 0;
 }
 
+// Sets an empty text to the `size` bytes at p. A short one is copied as one
+// 16-byte block into the text's inline buffer where 16 bytes can be read.
+inline void fill_text(std::string& out, const char* p, std::size_t size, const char* readable_end) {
+    if (size < 16 && readable_end - p >= 16) {
+        out.resize_and_overwrite(15, [&](char* buffer, std::size_t) {
+            std::memcpy(buffer, p, 16);
+            return size;
+        });
+        return;
+    }
+    out.assign(p, size);
+}
+
+// The first eight bytes of a key as a big-endian number, zero-padded: keys
+// whose prefixes differ compare as their prefixes do.
+inline std::uint64_t key_prefix(const char* p, std::size_t size, const char* readable_end) {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (size != 0 && readable_end - p >= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, p, sizeof word);
+            word = __builtin_bswap64(word);
+            return size >= 8 ? word : word & (~std::uint64_t{0} << (8 * (8 - size)));
+        }
+    }
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < 8; ++i) word = word << 8 | (i < size ? static_cast<unsigned char>(p[i]) : 0U);
+    return word;
+}
+
 }  // namespace
 
 json::Value to_value(const Number& number) {
@@ -143,11 +174,12 @@ TextReader::TextReader(std::string_view text)
       end_(text.data() + text.size()),
       scratch_(take_scratch()),
       value_stack_(scratch_->values),
-      member_stack_(scratch_->members) {}
+      key_stack_(scratch_->keys) {}
 
 TextReader::~TextReader() {
     clear_keeping_small(scratch_->values);
-    clear_keeping_small(scratch_->members);
+    clear_keeping_small(scratch_->keys);
+    clear_keeping_small(scratch_->key_text);
     clear_keeping_small(scratch_->order);
     clear_keeping_small(scratch_->skip_frames);
     clear_keeping_small(scratch_->text);
@@ -156,11 +188,10 @@ TextReader::~TextReader() {
 }
 
 template <class T, class... Args> T& TextReader::put(const Target& target, Args&&... args) {
-    if (target.append) {
+    if (!target.fixed) {
         return std::get<T>(value_stack_.emplace_back(std::in_place_type<T>, std::forward<Args>(args)...).data);
     }
-    json::Value& out = target.fixed ? *target.fixed : member_stack_[target.member].value;
-    return out.data.template emplace<T>(std::forward<Args>(args)...);
+    return target.fixed->data.template emplace<T>(std::forward<Args>(args)...);
 }
 
 // ---- positions and errors ----
@@ -459,7 +490,7 @@ bool TextReader::parse_value(const Target& target) {
             if (p < end_ && *p == '"') {
                 // No escapes: the common case, built straight from the text.
                 cur_ = p + 1;
-                put<std::string>(target, start, static_cast<std::size_t>(p - start));
+                fill_text(put<std::string>(target), start, static_cast<std::size_t>(p - start), end_);
                 return true;
             }
             // Escapes: decode into the scratch buffer, then allocate the text once.
@@ -525,9 +556,13 @@ bool TextReader::parse_array(const Target& target) {
     return true;
 }
 
+// Keys and values go on their own stacks; the object is built at the closing
+// brace, sorted and of the exact size.
 bool TextReader::parse_object(const Target& target) {
     if (!enter()) return false;
-    const std::size_t base = member_stack_.size();
+    const std::size_t value_base = value_stack_.size();
+    const std::size_t key_base = key_stack_.size();
+    const std::size_t key_text_base = scratch_->key_text.size();
     int c = peek();
     if (c == '}') {
         ++cur_;
@@ -541,17 +576,30 @@ bool TextReader::parse_object(const Target& target) {
             return fail_after_peeked(syntax::key_must_be_string);
         }
         ++cur_;
-        std::string_view key;
-        if (!parse_key(key)) return false;
-        const std::size_t slot = member_stack_.size();
-        member_stack_.emplace_back(std::string(key));
+        const char* key_start = cur_;
+        const char* p = find_string_special(cur_);
+        if (p < end_ && *p == '"') {
+            KeyRef& ref = key_stack_.emplace_back();
+            ref.text = key_start;
+            ref.size = static_cast<std::size_t>(p - key_start);
+            ref.prefix = key_prefix(key_start, ref.size, end_);
+            cur_ = p + 1;
+        } else {
+            std::string& key_text = scratch_->key_text;
+            const std::size_t offset = key_text.size();
+            if (!parse_string(key_text)) return false;
+            KeyRef& ref = key_stack_.emplace_back();
+            ref.offset = offset;
+            ref.size = key_text.size() - offset;
+            ref.prefix = key_prefix(key_text.data() + offset, ref.size, key_text.data() + key_text.size());
+        }
         c = peek();
         if (c != ':') {
             if (c < 0) return fail_after_peeked(syntax::eof_object);
             return fail_after_peeked(syntax::expected_colon);
         }
         ++cur_;
-        if (!parse_value(member_target(slot))) return false;
+        if (!parse_value(append_target())) return false;
         c = peek();
         if (c == ',') {
             ++cur_;
@@ -567,43 +615,57 @@ bool TextReader::parse_object(const Target& target) {
         if (c < 0) return fail_after_peeked(syntax::eof_object);
         return fail_after_peeked(syntax::expected_object_comma);
     }
-    put<json::Object>(target, finish_object(base));
+    put<json::Object>(target, finish_object(value_base, key_base, key_text_base));
     leave();
     return true;
 }
 
-namespace {
-
-// Byte order of two keys, deciding on the first byte where it can.
-inline bool key_less(const std::string& a, const std::string& b) {
-    if (!a.empty() && !b.empty() && a[0] != b[0]) {
-        return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
-    }
-    return a < b;
-}
-
-}  // namespace
-
-json::Object TextReader::finish_object(std::size_t base) {
-    auto first = member_stack_.begin() + static_cast<std::ptrdiff_t>(base);
-    const std::size_t count = member_stack_.size() - base;
+json::Object TextReader::finish_object(std::size_t value_base, std::size_t key_base, std::size_t key_text_base) {
+    const std::size_t count = key_stack_.size() - key_base;
+    const char* key_text = scratch_->key_text.data();
+    const auto key_at = [&](std::size_t i) {
+        const KeyRef& ref = key_stack_[key_base + i];
+        return std::string_view(ref.text ? ref.text : key_text + ref.offset, ref.size);
+    };
+    const auto value_at = [&](std::size_t i) -> json::Value& { return value_stack_[value_base + i]; };
+    const char* key_text_end = key_text + scratch_->key_text.size();
+    const auto add_member = [&](json::Object& object, std::size_t i) {
+        json::Member& member = object.emplace_back(std::string(), std::move(value_at(i)));
+        const KeyRef& ref = key_stack_[key_base + i];
+        if (ref.text) {
+            fill_text(member.key, ref.text, ref.size, end_);
+        } else {
+            fill_text(member.key, key_text + ref.offset, ref.size, key_text_end);
+        }
+    };
+    // Byte order of two keys.
+    const auto key_less = [&](std::size_t a, std::size_t b) {
+        const std::uint64_t pa = key_stack_[key_base + a].prefix;
+        const std::uint64_t pb = key_stack_[key_base + b].prefix;
+        if (pa != pb) return pa < pb;
+        return key_at(a) < key_at(b);
+    };
+    const auto same_key = [&](std::size_t a, std::size_t b) {
+        const KeyRef& ra = key_stack_[key_base + a];
+        const KeyRef& rb = key_stack_[key_base + b];
+        return ra.prefix == rb.prefix && ra.size == rb.size && key_at(a) == key_at(b);
+    };
     bool ordered = true;
-    for (std::size_t i = base + 1; i < member_stack_.size(); ++i) {
-        if (!key_less(member_stack_[i - 1].key, member_stack_[i].key)) {
+    for (std::size_t i = 1; i < count; ++i) {
+        if (!key_less(i - 1, i)) {
             ordered = false;
             break;
         }
     }
     json::Object object;
     if (ordered) {
-        object.assign(std::make_move_iterator(first), std::make_move_iterator(member_stack_.end()));
+        object.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) add_member(object, i);
     } else {
         auto& order = scratch_->order;
         order.resize(count);
-        for (std::size_t i = 0; i < count; ++i) order[i] = static_cast<std::uint32_t>(base + i);
-        const auto by_key = [this](std::uint32_t a, std::uint32_t b) {
-            return key_less(member_stack_[a].key, member_stack_[b].key);
-        };
+        for (std::size_t i = 0; i < count; ++i) order[i] = static_cast<std::uint32_t>(i);
+        const auto by_key = [&](std::uint32_t a, std::uint32_t b) { return key_less(a, b); };
         if (count <= 16) {
             // Insertion sort: stable and quick for the small objects that dominate.
             for (std::size_t i = 1; i < count; ++i) {
@@ -618,14 +680,19 @@ json::Object TextReader::finish_object(std::size_t base) {
         } else {
             std::stable_sort(order.begin(), order.end(), by_key);
         }
-        object.reserve(count);
+        // Of a run of equal keys only the last (in text order) survives.
+        const auto superseded = [&](std::size_t i) { return i + 1 < count && same_key(order[i], order[i + 1]); };
+        std::size_t survivors = 0;
+        for (std::size_t i = 0; i < count; ++i) survivors += superseded(i) ? 0 : 1;
+        object.reserve(survivors);
         for (std::size_t i = 0; i < count; ++i) {
-            // Of a run of equal keys only the last (in text order) survives.
-            if (i + 1 < count && member_stack_[order[i]].key == member_stack_[order[i + 1]].key) continue;
-            object.push_back(std::move(member_stack_[order[i]]));
+            if (superseded(i)) continue;
+            add_member(object, order[i]);
         }
     }
-    member_stack_.erase(first, member_stack_.end());
+    value_stack_.erase(value_stack_.begin() + static_cast<std::ptrdiff_t>(value_base), value_stack_.end());
+    key_stack_.resize(key_base);
+    scratch_->key_text.resize(key_text_base);
     return object;
 }
 
@@ -695,7 +762,65 @@ bool TextReader::parse_number(Number& out) {
     return finish_float(start, negative, out);
 }
 
+namespace {
+
+// A float of at most 15 significant digits whose decimal exponent is within
+// ±22 is exact as m * 10^e or m / 10^-e: both operands are exact doubles and
+// the one operation rounds once, as std::from_chars does. False when the
+// number is outside that range.
+bool exact_float(const char* p, const char* end, double& out) {
+#if FLT_EVAL_METHOD == 0
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    long long exponent = 0;
+    for (; p < end && is_digit(*p); ++p) {
+        if (mantissa == 0 && *p == '0') continue;
+        if (++digits > 15) return false;
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+    }
+    if (p < end && *p == '.') {
+        for (++p; p < end && is_digit(*p); ++p) {
+            --exponent;
+            if (mantissa == 0 && *p == '0') continue;
+            if (++digits > 15) return false;
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+        }
+    }
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        bool exponent_negative = false;
+        if (p < end && (*p == '+' || *p == '-')) exponent_negative = *p++ == '-';
+        long long written = 0;
+        for (; p < end && is_digit(*p); ++p) {
+            if (written > 1000) return false;
+            written = written * 10 + (*p - '0');
+        }
+        exponent += exponent_negative ? -written : written;
+    }
+    if (exponent < -22 || exponent > 22) return false;
+    double value = static_cast<double>(mantissa);
+    value = exponent < 0 ? value / kPowers[-exponent] : value * kPowers[exponent];
+    out = negative ? -value : value;
+    return true;
+#else
+    (void)p;
+    (void)end;
+    (void)out;
+    return false;
+#endif
+}
+
+}  // namespace
+
 bool TextReader::finish_float(const char* start, bool negative, Number& out) {
+    if (exact_float(start, cur_, out.float_value)) {
+        out.form = Number::Form::floating;
+        return true;
+    }
     double value = 0.0;
     const auto result = std::from_chars(start, cur_, value);
     if (result.ec == std::errc::result_out_of_range) {

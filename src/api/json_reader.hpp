@@ -84,12 +84,23 @@ public:
     using ArrayScan = TextArrayScan;
     using ObjectScan = TextObjectScan;
 
+    // A parsed member's key: in place in the text, or (escaped) decoded
+    // into key_text at `offset`, which may move while the object is read.
+    // `prefix` holds its first eight bytes, big-endian and zero-padded, so
+    // that most comparisons need not read the key itself.
+    struct KeyRef {
+        const char* text = nullptr;
+        std::size_t offset = 0;
+        std::size_t size = 0;
+        std::uint64_t prefix = 0;
+    };
     // Stacks reused from one reading to the next on the same thread.
     struct Scratch {
         std::string key;
         std::string text;  // an escaped string value, decoded before it is sized exactly
-        std::vector<json::Value> values;
-        std::vector<json::Member> members;
+        std::vector<json::Value> values;  // array elements and member values
+        std::vector<KeyRef> keys;         // member keys, beside their values
+        std::string key_text;             // escaped member keys, decoded
         std::vector<std::uint32_t> order;
         std::string skip_frames;
     };
@@ -135,23 +146,19 @@ private:
     bool enter();  // at an opening bracket or brace
     void leave() { ++depth_left_; }
 
-    // Where a parsed value goes: a value that stays put, the top of the value
-    // stack (array elements), or a member's slot on the member stack, found
-    // again by index since the stack may move while nested values are parsed.
+    // Where a parsed value goes: a value that stays put, or (when null) the
+    // top of the value stack (array elements and member values).
     struct Target {
         json::Value* fixed = nullptr;
-        std::size_t member = 0;
-        bool append = false;
     };
-    static Target append_target() { return Target{nullptr, 0, true}; }
-    static Target member_target(std::size_t index) { return Target{nullptr, index, false}; }
+    static Target append_target() { return Target{nullptr}; }
     template <class T, class... Args> T& put(const Target& target, Args&&... args);
 
     bool parse_literal(const char* rest);
     bool parse_value(const Target& target);
     bool parse_array(const Target& target);
     bool parse_object(const Target& target);
-    json::Object finish_object(std::size_t base);
+    json::Object finish_object(std::size_t value_base, std::size_t key_base, std::size_t key_text_base);
     bool parse_number(Number& out);
     bool finish_float(const char* start, bool negative, Number& out);
     bool parse_string(std::string& out);
@@ -172,7 +179,7 @@ private:
     std::string error_;
     std::unique_ptr<Scratch> scratch_;
     std::vector<json::Value>& value_stack_;
-    std::vector<json::Member>& member_stack_;
+    std::vector<KeyRef>& key_stack_;
 };
 
 }  // namespace orvan_client::api
