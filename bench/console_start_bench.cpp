@@ -159,7 +159,7 @@ public:
                                             .body = R"({"email":"bench@example.org","password":"bench"})"});
         if (answer.status != 200 || account->issued_tokens().empty()) return fail("the fake service refused the sign-in");
         ::setenv("XDG_CONFIG_HOME", (scratch_ / "config").c_str(), 1);
-        auto sealed = orvan_client::api::protect_token(account->issued_tokens().back());
+        auto sealed = orvan::api::protect_token(account->issued_tokens().back());
         if (!sealed) return fail("cannot protect the token: " + sealed.error());
         std::ofstream(scratch_ / "work" / ".orvan_token", std::ios::binary) << *sealed;
         return true;

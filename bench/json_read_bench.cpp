@@ -22,7 +22,7 @@
 
 namespace {
 
-using namespace orvan_client::api;
+using namespace orvan::api;
 
 std::string audit_envelope() {
     std::string out = R"({"code":0,"message":"ok","data":[)";

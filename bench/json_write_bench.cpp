@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace orvan_client::api;
+using namespace orvan::api;
 
 void BM_WriteProviderCreateRequest(benchmark::State& state) {
     const ProviderCreateRequest body{

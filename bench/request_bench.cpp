@@ -60,7 +60,7 @@ void BM_GetOneClientPerRequest(benchmark::State& state) {
     service();
     orvan::async::QueueExecutor executor;
     for (auto _ : state) {
-        auto health = orvan::async::run_to_completion(executor, orvan_client::api::get<orvan_client::api::Health>(
+        auto health = orvan::async::run_to_completion(executor, orvan::api::get<orvan::api::Health>(
                                                                     "/api/health", ""));
         if (!health) state.SkipWithError(health.error().c_str());
         benchmark::DoNotOptimize(health);
@@ -84,9 +84,9 @@ bool curl_get(CURL* easy, curl_slist* headers, const std::string& url, std::stri
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status > 299) return false;
-    auto wrap = orvan_client::api::read_envelope(orvan_client::api::decode_utf8_lossy(body));
+    auto wrap = orvan::api::read_envelope(orvan::api::decode_utf8_lossy(body));
     if (!wrap || wrap->code != 0 || !wrap->data) return false;
-    return orvan_client::api::convert_data<orvan_client::api::Health>(*wrap->data).has_value();
+    return orvan::api::convert_data<orvan::api::Health>(*wrap->data).has_value();
 }
 
 void BM_FreshCurlHandlePerRequest(benchmark::State& state) {
@@ -163,7 +163,7 @@ void report(benchmark::State& state, const std::string& prefix, std::vector<doub
 }
 
 orvan::async::Task<void> fetch_held(int* finished) {
-    auto data = co_await orvan_client::api::get<orvan_client::api::Health>("/api/held", "");
+    auto data = co_await orvan::api::get<orvan::api::Health>("/api/held", "");
     if (data) ++*finished;
 }
 

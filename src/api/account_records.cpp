@@ -2,7 +2,7 @@
 
 #include "api/record_reading.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 ORVAN_CONVERT_DATA_FOR_RECORD(TenantView);
 ORVAN_CONVERT_DATA_FOR_RECORD(TokenView);
@@ -12,4 +12,4 @@ ORVAN_CONVERT_DATA_FOR_RECORD(SubscriptionView);
 ORVAN_CONVERT_DATA_FOR_RECORD(Order);
 ORVAN_CONVERT_DATA_FOR_RECORD(UsageView);
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

@@ -14,7 +14,7 @@
 
 #include "api/record_fields.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 struct TenantView {
     std::string id;
@@ -172,4 +172,4 @@ template <> struct RecordFields<UsageView> {
     };
 };
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

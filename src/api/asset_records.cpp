@@ -2,11 +2,11 @@
 
 #include "api/record_reading.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 ORVAN_CONVERT_DATA_FOR_RECORD(ModelProviderView);
 ORVAN_CONVERT_DATA_FOR_RECORD(CompletionView);
 ORVAN_CONVERT_DATA_FOR_RECORD(DeviceView);
 ORVAN_CONVERT_DATA_FOR_RECORD(DevicesView);
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

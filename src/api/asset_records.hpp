@@ -12,7 +12,7 @@
 
 #include "api/record_fields.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 struct ModelProviderView {
     std::string id;
@@ -100,4 +100,4 @@ template <> struct RecordFields<DevicesView> {
     };
 };
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

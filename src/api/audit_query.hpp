@@ -13,7 +13,7 @@
 
 #include "api/percent_encode.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 struct AuditQuery {
     std::optional<std::uint64_t> limit;
@@ -30,4 +30,4 @@ inline constexpr std::uint64_t kDefaultAuditLimit = 100;
     return path;
 }
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

@@ -4,7 +4,7 @@
 
 #include "api/unicode_text.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 std::string base_url() {
     if (const char* value = std::getenv("ORVAN_API")) {
@@ -14,4 +14,4 @@ std::string base_url() {
     return std::string(kDefaultBaseUrl);
 }
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

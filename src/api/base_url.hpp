@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 // A reserved domain: without "ORVAN_API" the token goes to no third party.
 inline constexpr std::string_view kDefaultBaseUrl = "https://orvan.example";
@@ -15,4 +15,4 @@ inline constexpr std::string_view kDefaultBaseUrl = "https://orvan.example";
 // The variable's value unchanged (not trimmed, empty included) or the default.
 [[nodiscard]] std::string base_url();
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

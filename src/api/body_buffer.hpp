@@ -15,7 +15,7 @@
 #include "api/request_bodies.hpp"
 #include "api/site_writers.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 inline constexpr std::size_t kBodyBufferCapacity = 128;
 
@@ -27,4 +27,4 @@ template <class Body>
     return buffer;
 }
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

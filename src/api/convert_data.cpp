@@ -2,10 +2,10 @@
 
 #include "api/record_reading.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 ORVAN_CONVERT_DATA_FOR(std::string);
 ORVAN_CONVERT_DATA_FOR(json::Value);
 ORVAN_CONVERT_DATA_FOR(std::vector<json::Value>);
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

@@ -18,7 +18,7 @@
 #include "api/record_fields.hpp"
 #include "api/site_record_fields.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 template <class T> inline constexpr bool is_record_list = false;
 template <class T> inline constexpr bool is_record_list<std::vector<T>> = ReadableRecord<T>;
@@ -33,4 +33,4 @@ template <DataType T> [[nodiscard]] std::expected<T, std::string> convert_data(c
 // them; `data` is left spent.
 template <DataType T> [[nodiscard]] std::expected<T, std::string> convert_data(json::Value&& data);
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

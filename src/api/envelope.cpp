@@ -4,7 +4,7 @@
 #include "api/record_reading.hpp"
 #include "api/site_record_fields.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 template <class Data> struct RecordFields<WrapOf<Data>> {
     static constexpr std::string_view name = "Wrap";
@@ -32,4 +32,4 @@ std::expected<Wrap, std::string> read_envelope(std::string_view text) { return r
 
 std::expected<PageWrap, std::string> read_page_envelope(std::string_view text) { return read_wrap<SitePage>(text); }
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

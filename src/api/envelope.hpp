@@ -18,7 +18,7 @@
 #include "api/json_value.hpp"
 #include "api/site_records.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 template <class Data> struct WrapOf {
     std::int32_t code = 0;       // 0 means success
@@ -33,4 +33,4 @@ using PageWrap = WrapOf<SitePage>;
 [[nodiscard]] std::expected<Wrap, std::string> read_envelope(std::string_view text);
 [[nodiscard]] std::expected<PageWrap, std::string> read_page_envelope(std::string_view text);
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

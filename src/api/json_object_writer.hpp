@@ -24,7 +24,7 @@
 #include "api/json_value.hpp"
 #include "api/json_writer.hpp"
 
-namespace orvan_client::api::json_object {
+namespace orvan::api::json_object {
 
 template <class Record, class Type>
 struct Field {
@@ -97,4 +97,4 @@ void write_object(std::string& out, const Record& record, const std::tuple<Field
     out.push_back('}');
 }
 
-}  // namespace orvan_client::api::json_object
+}  // namespace orvan::api::json_object

@@ -19,7 +19,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace orvan_client::api {
+namespace orvan::api {
 namespace {
 
 namespace syntax {
@@ -1086,4 +1086,4 @@ bool TextReader::skip_value() {
     }
 }
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

@@ -19,7 +19,7 @@
 
 #include "api/json_value.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 // A number as written: a non-negative integer, a negative integer, or a float.
 struct Number {
@@ -182,4 +182,4 @@ private:
     std::vector<KeyRef>& key_stack_;
 };
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

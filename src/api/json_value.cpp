@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace orvan_client::api::json {
+namespace orvan::api::json {
 
 const Value* Value::find(std::string_view key) const {
     const auto* object = get_if<Object>();
@@ -31,4 +31,4 @@ Object make_object(std::vector<Member> members) {
     return out;
 }
 
-}  // namespace orvan_client::api::json
+}  // namespace orvan::api::json

@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-namespace orvan_client::api::json {
+namespace orvan::api::json {
 
 struct Value;
 struct Member;
@@ -76,4 +76,4 @@ inline Value::Value(Object o) : data(std::move(o)) {}
 // Sorts members by key and keeps the last of each duplicated key.
 Object make_object(std::vector<Member> members);
 
-}  // namespace orvan_client::api::json
+}  // namespace orvan::api::json

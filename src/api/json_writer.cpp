@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace orvan_client::api {
+namespace orvan::api {
 namespace {
 
 // Per byte: 0 when it is copied as is, 'u' for the six-character \u00xx form,
@@ -196,4 +196,4 @@ void write_json_value(std::string& out, const json::Value& value) {
         value.data);
 }
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

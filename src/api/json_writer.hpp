@@ -15,7 +15,7 @@
 
 #include "api/json_value.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 // A JSON string: quote, backslash and control bytes escaped, every other
 // byte (solidus, DEL and non-ASCII included) copied as is.
@@ -47,4 +47,4 @@ void write_json_value(std::string& out, const json::Value& value);
 // (the empty object body is written this way).
 inline void write_json(std::string& out, const json::Value& value) { write_json_value(out, value); }
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

@@ -2,7 +2,7 @@
 
 #include "api/record_reading.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 ORVAN_CONVERT_DATA_FOR_RECORD(StatusView);
 ORVAN_CONVERT_DATA_FOR_RECORD(BackupRecord);
@@ -13,4 +13,4 @@ ORVAN_CONVERT_DATA_FOR_RECORD(InflightItem);
 ORVAN_CONVERT_DATA_FOR_RECORD(SweepResult);
 ORVAN_CONVERT_DATA_FOR_RECORD(GateView);
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

@@ -14,7 +14,7 @@
 #include "api/json_value.hpp"
 #include "api/record_fields.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 struct StatusView {
     std::string version;
@@ -186,4 +186,4 @@ template <> struct RecordFields<GateView> {
     };
 };
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

@@ -3,7 +3,7 @@
 // separator (but the space), private-use, unassigned and combining marks.
 #include "api/nonprinting_ranges.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 const CodePointRange kNonPrintingRanges[] = {
     {0x80, 0xA0}, {0xAD, 0xAD}, {0x300, 0x36F}, {0x378, 0x379}, {0x380, 0x383}, {0x38B, 0x38B},
@@ -203,4 +203,4 @@ const CodePointRange kNonPrintingRanges[] = {
 
 const std::size_t kNonPrintingRangeCount = sizeof(kNonPrintingRanges) / sizeof(kNonPrintingRanges[0]);
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 struct CodePointRange {
     std::uint32_t first;
@@ -15,4 +15,4 @@ struct CodePointRange {
 extern const CodePointRange kNonPrintingRanges[];
 extern const std::size_t kNonPrintingRangeCount;
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

@@ -3,7 +3,7 @@
 #include "api/operations_empty_body.hpp"
 #include "api/operations_paths.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 ApiTask<std::vector<ModelProviderView>> provider_list(std::string token) {
     return get<std::vector<ModelProviderView>>("/api/providers", std::move(token));
@@ -78,4 +78,4 @@ ApiTask<void> device_remove(std::string token, std::string id) {
     co_return co_await post_discard(std::move(*path), std::move(token), detail::empty_object());
 }
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

@@ -15,7 +15,7 @@
 #include "api/request_bodies.hpp"
 #include "api/request_core.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 // GET /api/providers
 [[nodiscard]] ApiTask<std::vector<ModelProviderView>> provider_list(std::string token);
@@ -46,4 +46,4 @@ namespace orvan_client::api {
 // POST /api/devices/{id}/remove with {}
 [[nodiscard]] ApiTask<void> device_remove(std::string token, std::string id);
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

@@ -3,7 +3,7 @@
 #include "api/operations_empty_body.hpp"
 #include "api/operations_paths.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 ApiTask<std::vector<Plan>> plan_list(std::string token) {
     return get<std::vector<Plan>>("/api/plans", std::move(token));
@@ -39,4 +39,4 @@ ApiTask<std::vector<TenantView>> tenant_list(std::string token) {
     return get<std::vector<TenantView>>("/api/tenants", std::move(token));
 }
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

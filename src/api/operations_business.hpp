@@ -12,7 +12,7 @@
 #include "api/request_bodies.hpp"
 #include "api/request_core.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 // GET /api/plans
 [[nodiscard]] ApiTask<std::vector<Plan>> plan_list(std::string token);
@@ -31,4 +31,4 @@ namespace orvan_client::api {
 // GET /api/tenants
 [[nodiscard]] ApiTask<std::vector<TenantView>> tenant_list(std::string token);
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

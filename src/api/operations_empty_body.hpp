@@ -4,8 +4,8 @@
 
 #include "api/json_value.hpp"
 
-namespace orvan_client::api::detail {
+namespace orvan::api::detail {
 
 [[nodiscard]] inline json::Value empty_object() { return json::Value{json::Object{}}; }
 
-}  // namespace orvan_client::api::detail
+}  // namespace orvan::api::detail

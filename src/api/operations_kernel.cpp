@@ -3,7 +3,7 @@
 #include "api/operations_empty_body.hpp"
 #include "api/operations_paths.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 ApiTask<StatusView> kernel_status_get(std::string token) {
     return get<StatusView>("/api/kernel/status", std::move(token));
@@ -83,4 +83,4 @@ ApiTask<MetricsDetail> kernel_metrics_get(std::string token) {
     return get<MetricsDetail>("/api/kernel/metrics", std::move(token));
 }
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

@@ -15,7 +15,7 @@
 #include "api/request_bodies.hpp"
 #include "api/request_core.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 // GET /api/kernel/status
 [[nodiscard]] ApiTask<StatusView> kernel_status_get(std::string token);
@@ -56,4 +56,4 @@ namespace orvan_client::api {
 // GET /api/kernel/metrics
 [[nodiscard]] ApiTask<MetricsDetail> kernel_metrics_get(std::string token);
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

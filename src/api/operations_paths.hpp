@@ -13,7 +13,7 @@
 #include "api/percent_encode.hpp"
 #include "api/request_core.hpp"
 
-namespace orvan_client::api::detail {
+namespace orvan::api::detail {
 
 [[nodiscard]] inline std::optional<std::string> object_path(std::string_view prefix, std::string_view id,
                                                             std::string_view suffix = {}) {
@@ -30,4 +30,4 @@ namespace orvan_client::api::detail {
     return std::unexpected(std::string(kUnbuildableRequestText));
 }
 
-}  // namespace orvan_client::api::detail
+}  // namespace orvan::api::detail

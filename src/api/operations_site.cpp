@@ -3,7 +3,7 @@
 #include "api/operations_paths.hpp"
 #include "api/site_record_fields.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 ApiTask<std::vector<SitePage>> site_page_list(std::string token) {
     return get<std::vector<SitePage>>("/api/site/pages", std::move(token));
@@ -43,4 +43,4 @@ ApiTask<void> site_nav_save(std::string token, std::vector<NavItem> navigation) 
 
 ApiTask<SiteOverview> site_overview_get() { return get<SiteOverview>("/api/site/overview", ""); }
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

@@ -15,7 +15,7 @@
 #include "api/request_core.hpp"
 #include "api/site_records.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 // GET /api/site/pages
 [[nodiscard]] ApiTask<std::vector<SitePage>> site_page_list(std::string token);
@@ -36,4 +36,4 @@ namespace orvan_client::api {
 // GET /api/site/overview, never with a token
 [[nodiscard]] ApiTask<SiteOverview> site_overview_get();
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

@@ -2,7 +2,7 @@
 
 #include "api/site_record_fields.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 ApiTask<SettingsView> settings_get(std::string token) {
     return get<SettingsView>("/api/settings", std::move(token));
@@ -20,4 +20,4 @@ ApiTask<TokenView> auth_login(LoginRequest body) {
     return post<TokenView>("/api/auth/login", "", std::move(body));
 }
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

@@ -14,7 +14,7 @@
 #include "api/request_core.hpp"
 #include "api/site_records.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 // GET /api/settings
 [[nodiscard]] ApiTask<SettingsView> settings_get(std::string token);
@@ -27,4 +27,4 @@ namespace orvan_client::api {
 // POST /api/auth/login, never with a token
 [[nodiscard]] ApiTask<TokenView> auth_login(LoginRequest body);
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

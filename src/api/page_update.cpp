@@ -9,7 +9,7 @@
 #include "api/utf8_lossy.hpp"
 #include "platform/http/http_client.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 ApiTask<SitePage> site_page_update(std::string token, std::string slug, SitePage page) {
     auto segment = path_segment(slug);
@@ -36,4 +36,4 @@ ApiTask<SitePage> site_page_update(std::string token, std::string slug, SitePage
     co_return std::move(*wrap->data);
 }
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

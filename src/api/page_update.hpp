@@ -17,9 +17,9 @@
 #include "api/request_core.hpp"
 #include "api/site_records.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 // A slug of "." or ".." fails with "网络错误：builder error" and sends nothing.
 [[nodiscard]] ApiTask<SitePage> site_page_update(std::string token, std::string slug, SitePage page);
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

@@ -1,6 +1,6 @@
 #include "api/percent_encode.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 namespace {
 
@@ -33,4 +33,4 @@ std::optional<std::string> path_segment(std::string_view text) {
     return percent_encode(text);
 }
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 [[nodiscard]] std::string percent_encode(std::string_view text);
 
@@ -20,4 +20,4 @@ namespace orvan_client::api {
 // as dot segments, so that the request would address another resource.
 [[nodiscard]] std::optional<std::string> path_segment(std::string_view text);
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

@@ -9,7 +9,7 @@
 #include "api/nonprinting_ranges.hpp"
 #include "platform/text/utf8.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 namespace errors {
 
 std::string missing_field(std::string_view field) { return fmt::format("missing field `{}`", field); }
@@ -140,4 +140,4 @@ std::string describe(const json::Value& value) {
     return std::visit(Describe{}, value.data);
 }
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

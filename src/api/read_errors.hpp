@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 namespace json {
 struct Value;
@@ -57,4 +57,4 @@ namespace errors {
 // least one digit after the point: "0.0", "1.5", "100000000000000000000.0".
 [[nodiscard]] std::string positional_float_text(double value);
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

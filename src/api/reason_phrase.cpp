@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 namespace {
 
@@ -89,4 +89,4 @@ std::string status_with_reason(int status) {
     return std::to_string(status) + " " + std::string(phrase.empty() ? "<unknown status code>" : phrase);
 }
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

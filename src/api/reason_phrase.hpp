@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 // The registered phrase; empty for a code that has none.
 [[nodiscard]] std::string_view reason_phrase(int status);
@@ -16,4 +16,4 @@ namespace orvan_client::api {
 // The code in decimal, a blank, and its phrase or "<unknown status code>".
 [[nodiscard]] std::string status_with_reason(int status);
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

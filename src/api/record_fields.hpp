@@ -30,7 +30,7 @@
 #include <utility>
 #include <vector>
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 namespace json {
 struct Value;
@@ -139,4 +139,4 @@ concept ReadableRecord = requires {
     std::tuple_size<std::remove_cvref_t<decltype(RecordFields<T>::fields)>>::value;
 };
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

@@ -28,7 +28,7 @@
 #include "api/read_errors.hpp"
 #include "api/record_fields.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 // ---- reading from a parsed value ----
 //
@@ -450,4 +450,4 @@ template <DataType T> std::expected<T, std::string> convert_data(json::Value&& d
     ORVAN_CONVERT_DATA_FOR(Record);           \
     ORVAN_CONVERT_DATA_FOR(std::vector<Record>)
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

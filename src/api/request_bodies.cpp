@@ -4,7 +4,7 @@
 
 #include "api/json_object_writer.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 namespace {
 
 using json_object::field;
@@ -132,4 +132,4 @@ void write_json(std::string& out, const GateRequest& body) { write_object(out, b
 void write_json(std::string& out, const HaltRequest& body) { write_object(out, body, kHaltFields); }
 void write_json(std::string& out, const BreachCreateRequest& body) { write_object(out, body, kBreachCreateFields); }
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

@@ -16,7 +16,7 @@
 
 #include "api/json_value.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 struct LoginRequest {
     std::string email;
@@ -135,4 +135,4 @@ void write_json(std::string& out, const GateRequest& body);
 void write_json(std::string& out, const HaltRequest& body);
 void write_json(std::string& out, const BreachCreateRequest& body);
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

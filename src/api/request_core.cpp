@@ -8,7 +8,7 @@
 #include "api/utf8_lossy.hpp"
 #include "platform/http/http_client.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 namespace {
 
@@ -57,4 +57,4 @@ ApiTask<void> del(std::string path, std::string token) {
     co_return std::expected<void, std::string>{};
 }
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

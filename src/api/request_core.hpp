@@ -35,7 +35,7 @@
 #include "api/json_value.hpp"
 #include "platform/async/task.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 // What every API operation returns: a task giving the value or a message text.
 template <class T>
@@ -86,4 +86,4 @@ template <class Body>
 // A DELETE; any data is success.
 [[nodiscard]] ApiTask<void> del(std::string path, std::string token);
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

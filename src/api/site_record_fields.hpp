@@ -8,7 +8,7 @@
 #include "api/record_fields.hpp"
 #include "api/site_records.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 template <> struct RecordFields<SitePage> {
     static constexpr std::string_view name = "SitePage";
@@ -99,4 +99,4 @@ template <> struct RecordFields<SettingsView> {
     };
 };
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

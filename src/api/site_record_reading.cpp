@@ -2,7 +2,7 @@
 
 #include "api/record_reading.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 ORVAN_CONVERT_DATA_FOR_RECORD(SitePage);
 ORVAN_CONVERT_DATA_FOR_RECORD(SitePost);
@@ -12,4 +12,4 @@ ORVAN_CONVERT_DATA_FOR_RECORD(SiteOverview);
 ORVAN_CONVERT_DATA_FOR_RECORD(Health);
 ORVAN_CONVERT_DATA_FOR_RECORD(SettingsView);
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

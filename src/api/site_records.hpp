@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 struct SitePage {
     std::string slug;                      // required
@@ -87,4 +87,4 @@ struct SettingsView {
     friend bool operator==(const SettingsView&, const SettingsView&) = default;
 };
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

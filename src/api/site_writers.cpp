@@ -4,7 +4,7 @@
 
 #include "api/json_object_writer.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 namespace {
 
 using json_object::field;
@@ -49,4 +49,4 @@ void write_json(std::string& out, const std::vector<NavItem>& navigation) {
     json_object::write_array(out, navigation, [](std::string& o, const NavItem& item) { write_json(o, item); });
 }
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

@@ -13,7 +13,7 @@
 
 #include "api/site_records.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 void write_json(std::string& out, const SitePage& page);
 void write_json(std::string& out, const SitePost& post);
@@ -21,4 +21,4 @@ void write_json(std::string& out, const NavItem& item);
 // "[]" when empty.
 void write_json(std::string& out, const std::vector<NavItem>& navigation);
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

@@ -13,7 +13,7 @@
 #include "api/token_protection.hpp"
 #include "api/unicode_text.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 namespace {
 
 std::string working_directory() {
@@ -111,4 +111,4 @@ void save_token(std::string_view token) {
 
 void clear_token() { (void)::unlink(token_file_path().c_str()); }
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

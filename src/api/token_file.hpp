@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 inline constexpr std::string_view kTokenFileName = ".orvan_token";
 
@@ -32,4 +32,4 @@ void save_token(std::string_view token);
 // Deletes the file; a missing file is fine.
 void clear_token();
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

@@ -16,7 +16,7 @@
 #include <string>
 #include <utility>
 
-namespace orvan_client::api {
+namespace orvan::api {
 namespace {
 
 // 0xFF can never start UTF-8 text, so a plain token is never taken for sealed
@@ -288,4 +288,4 @@ std::optional<std::string> unprotect_token(std::string_view content) {
     return token;
 }
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 // Whether `content` carries the marker of sealed content. Plain token text never does.
 [[nodiscard]] bool is_protected_content(std::string_view content);
@@ -32,4 +32,4 @@ namespace orvan_client::api {
 // altered or cut short.
 [[nodiscard]] std::optional<std::string> unprotect_token(std::string_view content);
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

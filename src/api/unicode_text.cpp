@@ -4,7 +4,7 @@
 
 #include "platform/text/utf8.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 namespace {
 
 unsigned char byte_at(std::string_view text, std::size_t index) { return static_cast<unsigned char>(text[index]); }
@@ -38,4 +38,4 @@ std::string_view trim_white_space(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

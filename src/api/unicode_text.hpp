@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 [[nodiscard]] bool is_valid_utf8(std::string_view bytes);
@@ -17,4 +17,4 @@ namespace orvan_client::api {
 // `text` without White_Space characters at either end; `text` must be valid UTF-8.
 [[nodiscard]] std::string_view trim_white_space(std::string_view text);
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

@@ -2,7 +2,7 @@
 
 #include "platform/text/utf8.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
@@ -36,4 +36,4 @@ std::string decode_utf8_lossy(std::string bytes) {
     return out;
 }
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvan_client::api {
+namespace orvan::api {
 
 // Returns the bytes unchanged (moved, not copied) when they are valid UTF-8.
 [[nodiscard]] std::string decode_utf8_lossy(std::string bytes);
@@ -18,4 +18,4 @@ namespace orvan_client::api {
 // Length of the valid UTF-8 prefix of `bytes`.
 [[nodiscard]] std::size_t valid_utf8_prefix(std::string_view bytes);
 
-}  // namespace orvan_client::api
+}  // namespace orvan::api

@@ -9,7 +9,7 @@
 #include "main/route.hpp"
 #include "platform/reactive/reactive.hpp"
 
-namespace orvan_client {
+namespace orvan {
 
 using namespace orvan::reactive;
 
@@ -24,4 +24,4 @@ Node App::render() const {
     });
 }
 
-}  // namespace orvan_client
+}  // namespace orvan

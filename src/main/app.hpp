@@ -4,10 +4,10 @@
 
 #include "platform/reactive/node.hpp"
 
-namespace orvan_client {
+namespace orvan {
 
 struct App {
     orvan::reactive::Node render() const;
 };
 
-}  // namespace orvan_client
+}  // namespace orvan

@@ -1,6 +1,6 @@
 #include "main/app_style.hpp"
 
-namespace orvan_client {
+namespace orvan {
 
 // A dark theme on thirteen custom properties; the frame, widgets, tables,
 // buttons and the centred box. ASCII only, no external resources.
@@ -64,4 +64,4 @@ label{display:block;color:var(--muted);font-size:12px;margin:6px 0 2px}
 .h2{font-size:18px;font-weight:700;margin:0 0 12px}
 )css";
 
-}  // namespace orvan_client
+}  // namespace orvan

@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-namespace orvan_client {
+namespace orvan {
 
 extern const std::string_view APP_STYLE;
 
-}  // namespace orvan_client
+}  // namespace orvan

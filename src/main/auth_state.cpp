@@ -1,10 +1,10 @@
 #include "main/auth_state.hpp"
 
-namespace orvan_client {
+namespace orvan {
 
 std::string AuthState::token_text() const {
     const auto& current = token.get();
     return current ? *current : std::string();
 }
 
-}  // namespace orvan_client
+}  // namespace orvan

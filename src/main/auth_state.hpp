@@ -8,7 +8,7 @@
 
 #include "platform/reactive/signal.hpp"
 
-namespace orvan_client {
+namespace orvan {
 
 struct AuthState {
     orvan::reactive::Signal<std::optional<std::string>> token;
@@ -18,4 +18,4 @@ struct AuthState {
     std::string token_text() const;
 };
 
-}  // namespace orvan_client
+}  // namespace orvan

@@ -10,5 +10,5 @@ int main() {
     auto logger = spdlog::stdout_logger_mt("orvan-console");
     logger->set_level(spdlog::level::info);
     spdlog::set_default_logger(logger);
-    orvan::webview::launch([] { return orvan::reactive::component<orvan_client::App>(); });
+    orvan::webview::launch([] { return orvan::reactive::component<orvan::App>(); });
 }

@@ -2,7 +2,7 @@
 
 #include "main/route_table.hpp"
 
-namespace orvan_client {
+namespace orvan {
 
 std::string_view Route::name() const { return route_table::entry(*this).name; }
 
@@ -17,4 +17,4 @@ std::string Route::to_path() const {
     return path;
 }
 
-}  // namespace orvan_client
+}  // namespace orvan

@@ -14,7 +14,7 @@
 
 #include "platform/reactive/node.hpp"
 
-namespace orvan_client {
+namespace orvan {
 
 struct RouteNoMatch;
 
@@ -87,4 +87,4 @@ struct RouteNoMatch {
     std::string to_string() const;
 };
 
-}  // namespace orvan_client
+}  // namespace orvan

@@ -5,7 +5,7 @@
 #include "main/route_table.hpp"
 #include "platform/text/hex_digit.hpp"
 
-namespace orvan_client {
+namespace orvan {
 
 namespace {
 
@@ -124,4 +124,4 @@ std::string RouteNoMatch::to_string() const {
     return out;
 }
 
-}  // namespace orvan_client
+}  // namespace orvan

@@ -2,7 +2,7 @@
 #include "pages/pages.hpp"
 #include "platform/reactive/reactive.hpp"
 
-namespace orvan_client {
+namespace orvan {
 
 using orvan::reactive::component;
 using orvan::reactive::Node;
@@ -39,4 +39,4 @@ Node Route::render(int depth) const {
     return orvan::reactive::empty();
 }
 
-}  // namespace orvan_client
+}  // namespace orvan

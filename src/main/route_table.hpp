@@ -6,7 +6,7 @@
 
 #include "main/route.hpp"
 
-namespace orvan_client::route_table {
+namespace orvan::route_table {
 
 struct Entry {
     std::string_view name;
@@ -44,4 +44,4 @@ inline constexpr std::array<Entry, Route::kCount> kEntries{{
 
 inline const Entry& entry(Route route) { return kEntries[static_cast<std::size_t>(route.index())]; }
 
-}  // namespace orvan_client::route_table
+}  // namespace orvan::route_table

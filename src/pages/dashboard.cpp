@@ -9,7 +9,7 @@
 #include "ui/layout.hpp"
 #include "ui/widgets.hpp"
 
-namespace orvan_client::pages {
+namespace orvan::pages {
 
 using namespace orvan::reactive;
 
@@ -63,4 +63,4 @@ Node Dashboard::render() const {
     return ui::Layout(auth, navigator, fragment({el("h1", {cls("h2")}, {text("仪表盘")}), shown}));
 }
 
-}  // namespace orvan_client::pages
+}  // namespace orvan::pages

@@ -3,10 +3,10 @@
 
 #include "platform/reactive/node.hpp"
 
-namespace orvan_client::pages {
+namespace orvan::pages {
 
 struct Devices {
     orvan::reactive::Node render() const;
 };
 
-}  // namespace orvan_client::pages
+}  // namespace orvan::pages

@@ -2,7 +2,7 @@
 
 #include "platform/reactive/reactive.hpp"
 
-namespace orvan_client::pages {
+namespace orvan::pages {
 
 using namespace orvan::reactive;
 
@@ -12,4 +12,4 @@ Node HealthPage::render() const {
     return el("div", {cls("content"), attr("style", "padding:22px")}, {el("h1", {cls("h2")}, {text("系统健康")})});
 }
 
-}  // namespace orvan_client::pages
+}  // namespace orvan::pages

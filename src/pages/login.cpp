@@ -11,7 +11,7 @@
 #include "platform/reactive/reactive.hpp"
 #include "ui/widgets.hpp"
 
-namespace orvan_client::pages {
+namespace orvan::pages {
 
 using namespace orvan::reactive;
 
@@ -69,4 +69,4 @@ Node Login::render() const {
               });
 }
 
-}  // namespace orvan_client::pages
+}  // namespace orvan::pages

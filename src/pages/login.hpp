@@ -5,10 +5,10 @@
 
 #include "platform/reactive/node.hpp"
 
-namespace orvan_client::pages {
+namespace orvan::pages {
 
 struct Login {
     orvan::reactive::Node render() const;
 };
 
-}  // namespace orvan_client::pages
+}  // namespace orvan::pages

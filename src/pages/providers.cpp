@@ -2,9 +2,9 @@
 
 #include "pages/titled_page.hpp"
 
-namespace orvan_client::pages {
+namespace orvan::pages {
 
 // Its content arrives with the page's own work; until then, its title in the frame.
 orvan::reactive::Node Providers::render() const { return titled_page("第三方模型接入"); }
 
-}  // namespace orvan_client::pages
+}  // namespace orvan::pages

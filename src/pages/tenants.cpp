@@ -2,9 +2,9 @@
 
 #include "pages/titled_page.hpp"
 
-namespace orvan_client::pages {
+namespace orvan::pages {
 
 // Its content arrives with the page's own work; until then, its title in the frame.
 orvan::reactive::Node Tenants::render() const { return titled_page("租户"); }
 
-}  // namespace orvan_client::pages
+}  // namespace orvan::pages

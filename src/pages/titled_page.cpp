@@ -4,7 +4,7 @@
 #include "platform/reactive/reactive.hpp"
 #include "ui/layout.hpp"
 
-namespace orvan_client::pages {
+namespace orvan::pages {
 
 using namespace orvan::reactive;
 
@@ -14,4 +14,4 @@ Node titled_page(std::string_view title) {
     return ui::Layout(auth, navigator, el("h1", {cls("h2")}, {text(title)}));
 }
 
-}  // namespace orvan_client::pages
+}  // namespace orvan::pages

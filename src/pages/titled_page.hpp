@@ -5,8 +5,8 @@
 
 #include "platform/reactive/node.hpp"
 
-namespace orvan_client::pages {
+namespace orvan::pages {
 
 orvan::reactive::Node titled_page(std::string_view title);
 
-}  // namespace orvan_client::pages
+}  // namespace orvan::pages

@@ -2,7 +2,7 @@
 
 #include "platform/reactive/elements.hpp"
 
-namespace orvan_client::ui {
+namespace orvan::ui {
 
 using namespace orvan::reactive;
 
@@ -10,4 +10,4 @@ Node Card(std::string_view title, Node children) {
     return el("div", {cls("card")}, {el("h3", {cls("card-title")}, {text(title)}), children});
 }
 
-}  // namespace orvan_client::ui
+}  // namespace orvan::ui

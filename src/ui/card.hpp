@@ -7,8 +7,8 @@
 
 #include "platform/reactive/node.hpp"
 
-namespace orvan_client::ui {
+namespace orvan::ui {
 
 orvan::reactive::Node Card(std::string_view title, orvan::reactive::Node children);
 
-}  // namespace orvan_client::ui
+}  // namespace orvan::ui

@@ -15,7 +15,7 @@
 #include "platform/reactive/elements.hpp"
 #include "platform/reactive/node.hpp"
 
-namespace orvan_client::ui {
+namespace orvan::ui {
 
 // The label is not bound to the input, and the input has no type, name or
 // id: a plain single-line text input.
@@ -30,4 +30,4 @@ orvan::reactive::Node Field(std::string_view label, std::string value, InputHand
     });
 }
 
-}  // namespace orvan_client::ui
+}  // namespace orvan::ui

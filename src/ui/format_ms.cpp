@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-namespace orvan_client::ui {
+namespace orvan::ui {
 
 namespace {
 
@@ -39,4 +39,4 @@ std::string format_ms(std::int64_t ms) {
                        (second_of_day % 3600) / 60, second_of_day % 60);
 }
 
-}  // namespace orvan_client::ui
+}  // namespace orvan::ui

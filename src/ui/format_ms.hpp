@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-namespace orvan_client::ui {
+namespace orvan::ui {
 
 std::string format_ms(std::int64_t ms);
 
-}  // namespace orvan_client::ui
+}  // namespace orvan::ui

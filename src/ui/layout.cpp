@@ -8,7 +8,7 @@
 #include "ui/logout.hpp"
 #include "ui/navigation.hpp"
 
-namespace orvan_client::ui {
+namespace orvan::ui {
 
 using namespace orvan::reactive;
 
@@ -58,4 +58,4 @@ Node Layout(const AuthState& auth, const Navigator& navigator, Node content) {
               });
 }
 
-}  // namespace orvan_client::ui
+}  // namespace orvan::ui

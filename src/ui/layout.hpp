@@ -17,9 +17,9 @@
 #include "platform/reactive/node.hpp"
 #include "platform/reactive/router.hpp"
 
-namespace orvan_client::ui {
+namespace orvan::ui {
 
 orvan::reactive::Node Layout(const AuthState& auth, const orvan::reactive::Navigator& navigator,
                              orvan::reactive::Node content);
 
-}  // namespace orvan_client::ui
+}  // namespace orvan::ui

@@ -2,10 +2,10 @@
 
 #include "platform/reactive/elements.hpp"
 
-namespace orvan_client::ui {
+namespace orvan::ui {
 
 using namespace orvan::reactive;
 
 Node Loading() { return el("div", {cls("muted")}, {text("加载中…")}); }
 
-}  // namespace orvan_client::ui
+}  // namespace orvan::ui

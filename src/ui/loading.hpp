@@ -3,8 +3,8 @@
 
 #include "platform/reactive/node.hpp"
 
-namespace orvan_client::ui {
+namespace orvan::ui {
 
 orvan::reactive::Node Loading();
 
-}  // namespace orvan_client::ui
+}  // namespace orvan::ui

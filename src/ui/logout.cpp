@@ -6,7 +6,7 @@
 #include "api/token_file.hpp"
 #include "main/route.hpp"
 
-namespace orvan_client::ui {
+namespace orvan::ui {
 
 void logout(const AuthState& auth, const orvan::reactive::Navigator& navigator) {
     api::clear_token();
@@ -15,4 +15,4 @@ void logout(const AuthState& auth, const orvan::reactive::Navigator& navigator) 
     navigator.push(Route(Route::Login));
 }
 
-}  // namespace orvan_client::ui
+}  // namespace orvan::ui

@@ -5,10 +5,10 @@
 #include "main/auth_state.hpp"
 #include "platform/reactive/router.hpp"
 
-namespace orvan_client::ui {
+namespace orvan::ui {
 
 // Removes the token file (a failure, a missing file included, is ignored),
 // clears the token and the account, and navigates to Route::Login.
 void logout(const AuthState& auth, const orvan::reactive::Navigator& navigator);
 
-}  // namespace orvan_client::ui
+}  // namespace orvan::ui

@@ -4,7 +4,7 @@
 
 #include "platform/reactive/elements.hpp"
 
-namespace orvan_client::ui {
+namespace orvan::ui {
 
 using namespace orvan::reactive;
 
@@ -23,4 +23,4 @@ Node ErrorBox(std::string message) { return message_box("error", "⚠ ", std::mo
 
 Node OkBox(std::string message) { return message_box("okmsg", "✓ ", std::move(message)); }
 
-}  // namespace orvan_client::ui
+}  // namespace orvan::ui

@@ -9,9 +9,9 @@
 
 #include "platform/reactive/node.hpp"
 
-namespace orvan_client::ui {
+namespace orvan::ui {
 
 orvan::reactive::Node ErrorBox(std::string message);
 orvan::reactive::Node OkBox(std::string message);
 
-}  // namespace orvan_client::ui
+}  // namespace orvan::ui

@@ -8,7 +8,7 @@
 
 #include "main/route.hpp"
 
-namespace orvan_client::ui {
+namespace orvan::ui {
 
 struct NavLink {
     std::string_view label;
@@ -68,4 +68,4 @@ inline constexpr std::array<NavGroup, 6> kNavigation{{
     {"系统", navigation_detail::kSystem},
 }};
 
-}  // namespace orvan_client::ui
+}  // namespace orvan::ui

@@ -2,7 +2,7 @@
 
 #include "platform/reactive/elements.hpp"
 
-namespace orvan_client::ui {
+namespace orvan::ui {
 
 using namespace orvan::reactive;
 
@@ -14,4 +14,4 @@ Node Stat(std::string_view label, std::string value) {
               });
 }
 
-}  // namespace orvan_client::ui
+}  // namespace orvan::ui

@@ -8,8 +8,8 @@
 
 #include "platform/reactive/node.hpp"
 
-namespace orvan_client::ui {
+namespace orvan::ui {
 
 orvan::reactive::Node Stat(std::string_view label, std::string value);
 
-}  // namespace orvan_client::ui
+}  // namespace orvan::ui

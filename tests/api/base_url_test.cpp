@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace orvan_client::api {
+namespace orvan::api {
 namespace {
 
 class BaseUrlTest : public ::testing::Test {
@@ -65,4 +65,4 @@ TEST_F(BaseUrlTest, ReadAtEveryCall) {
 }
 
 }  // namespace
-}  // namespace orvan_client::api
+}  // namespace orvan::api

@@ -27,7 +27,7 @@
 #include "api/json_value.hpp"
 #include "api/utf8_lossy.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 namespace {
 
 namespace fs = std::filesystem;
@@ -220,4 +220,4 @@ TEST(Conformance, TransformObjectsAndStrings) {
 }
 
 }  // namespace
-}  // namespace orvan_client::api
+}  // namespace orvan::api

@@ -7,7 +7,7 @@
 #include "api/envelope.hpp"
 #include "api/json_value.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 namespace {
 
 using json::Value;
@@ -188,4 +188,4 @@ INSTANTIATE_TEST_SUITE_P(
                 "expected ident at line 1 column 70"}));
 
 }  // namespace
-}  // namespace orvan_client::api
+}  // namespace orvan::api

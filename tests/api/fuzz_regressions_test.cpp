@@ -9,7 +9,7 @@
 
 #include "fuzz/reader_properties.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 namespace {
 
 namespace fs = std::filesystem;
@@ -38,4 +38,4 @@ TEST(FuzzRegressions, PropertyCheckerCatchesBrokenErrors) {
 }
 
 }  // namespace
-}  // namespace orvan_client::api
+}  // namespace orvan::api

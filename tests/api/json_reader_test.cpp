@@ -10,7 +10,7 @@
 #include "api/json_reader.hpp"
 #include "api/json_value.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 namespace {
 
 using json::Value;
@@ -237,4 +237,4 @@ TEST(JsonReader, SkippedValuesAreCheckedForFormOnly) {
 }
 
 }  // namespace
-}  // namespace orvan_client::api
+}  // namespace orvan::api

@@ -9,7 +9,7 @@
 #include <limits>
 #include <string>
 
-namespace orvan_client::api {
+namespace orvan::api {
 namespace {
 
 using namespace std::string_literals;
@@ -201,4 +201,4 @@ TEST(JsonWriterValue, KeysAreEscapedLikeTexts) {
 }
 
 }  // namespace
-}  // namespace orvan_client::api
+}  // namespace orvan::api

@@ -7,7 +7,7 @@
 #include "api/audit_query.hpp"
 #include "api/reason_phrase.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 namespace {
 
 TEST(PercentEncode, KeepsUnreservedBytesAndEncodesEveryOtherByte) {
@@ -71,4 +71,4 @@ TEST(StatusWithReason, RegisteredPhrasesAndTheRest) {
 }
 
 }  // namespace
-}  // namespace orvan_client::api
+}  // namespace orvan::api

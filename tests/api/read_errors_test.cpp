@@ -5,7 +5,7 @@
 
 #include "api/read_errors.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 namespace {
 
 TEST(DescribeFloat, ShortestDigitsPositionally) {
@@ -51,4 +51,4 @@ TEST(ErrorTemplates, Wording) {
 }
 
 }  // namespace
-}  // namespace orvan_client::api
+}  // namespace orvan::api

@@ -10,7 +10,7 @@
 #include "api/envelope.hpp"
 #include "api/json_value.hpp"
 
-namespace orvan_client::api::testing {
+namespace orvan::api::testing {
 
 // The JSON value of `text` as it arrives in an envelope's `data`.
 inline json::Value parse_data(std::string_view text) {
@@ -21,11 +21,11 @@ inline json::Value parse_data(std::string_view text) {
     return *wrap->data;
 }
 
-}  // namespace orvan_client::api::testing
+}  // namespace orvan::api::testing
 
 #include "api/convert_data.hpp"
 
-namespace orvan_client::api::testing {
+namespace orvan::api::testing {
 
 // The conversion error for `text`, or "ok".
 template <class T> std::string convert_error(std::string_view text) {
@@ -44,4 +44,4 @@ struct ErrorCase {
     std::string_view error;
 };
 
-}  // namespace orvan_client::api::testing
+}  // namespace orvan::api::testing

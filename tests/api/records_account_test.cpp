@@ -5,7 +5,7 @@
 #include "api/convert_data.hpp"
 #include "read_test_support.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 namespace {
 
 using testing::convert_error;
@@ -146,4 +146,4 @@ TEST(UsageView, Errors) {
 }
 
 }  // namespace
-}  // namespace orvan_client::api
+}  // namespace orvan::api

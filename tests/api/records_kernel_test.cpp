@@ -7,7 +7,7 @@
 #include "api/kernel_records.hpp"
 #include "read_test_support.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 namespace {
 
 using json::Value;
@@ -124,4 +124,4 @@ TEST(KernelRecords, FirstFailureBySortedKeyWins) {
 }
 
 }  // namespace
-}  // namespace orvan_client::api
+}  // namespace orvan::api

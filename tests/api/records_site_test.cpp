@@ -5,7 +5,7 @@
 #include "api/site_records.hpp"
 #include "read_test_support.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 namespace {
 
 using testing::convert_error;
@@ -102,4 +102,4 @@ TEST(ConvertData, PlainTargets) {
 }
 
 }  // namespace
-}  // namespace orvan_client::api
+}  // namespace orvan::api

@@ -10,7 +10,7 @@
 
 #include "api/body_buffer.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 namespace {
 
 struct BodyCase {
@@ -174,4 +174,4 @@ TEST(RequestBodies, WriteBodyGivesTheSameTextInABufferOf128Bytes) {
 }
 
 }  // namespace
-}  // namespace orvan_client::api
+}  // namespace orvan::api

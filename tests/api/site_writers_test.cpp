@@ -8,7 +8,7 @@
 
 #include "api/body_buffer.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 namespace {
 
 template <class Record>
@@ -71,4 +71,4 @@ TEST(SiteWriters, WriteBodyServesTheSiteRecords) {
 }
 
 }  // namespace
-}  // namespace orvan_client::api
+}  // namespace orvan::api

@@ -17,7 +17,7 @@
 
 #include "api/token_protection.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 namespace {
 
 namespace fs = std::filesystem;
@@ -279,4 +279,4 @@ TEST(TokenProtection, SealedContentIsNeverPlainText) {
 }
 
 }  // namespace
-}  // namespace orvan_client::api
+}  // namespace orvan::api

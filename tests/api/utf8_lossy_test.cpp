@@ -5,7 +5,7 @@
 
 #include "api/utf8_lossy.hpp"
 
-namespace orvan_client::api {
+namespace orvan::api {
 namespace {
 
 constexpr std::string_view R = "\xEF\xBF\xBD";  // U+FFFD
@@ -42,4 +42,4 @@ TEST(Utf8Lossy, MaximalSubparts) {
 }
 
 }  // namespace
-}  // namespace orvan_client::api
+}  // namespace orvan::api

@@ -12,8 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    const std::string broken = (data[0] % 2 == 0) ? orvan_client::api::fuzzing::check_envelope_reader(text)
-                                                  : orvan_client::api::fuzzing::check_page_reader(text);
+    const std::string broken = (data[0] % 2 == 0) ? orvan::api::fuzzing::check_envelope_reader(text)
+                                                  : orvan::api::fuzzing::check_page_reader(text);
     if (!broken.empty()) {
         std::fprintf(stderr, "property violated: %s\n", broken.c_str());
         std::abort();

@@ -14,7 +14,7 @@
 #include "api/envelope.hpp"
 #include "api/json_writer.hpp"
 
-namespace orvan_client::api::fuzzing {
+namespace orvan::api::fuzzing {
 
 inline bool ends_with_position(std::string_view error) {
     // " at line N column M" with N >= 1 and M >= 0 in decimal.
@@ -85,4 +85,4 @@ inline std::string check_envelope_reader(std::string_view text) {
 
 inline std::string check_page_reader(std::string_view text) { return check_failure(read_page_envelope(text)); }
 
-}  // namespace orvan_client::api::fuzzing
+}  // namespace orvan::api::fuzzing

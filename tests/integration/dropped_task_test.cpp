@@ -5,7 +5,7 @@
 #include "api/operations_kernel.hpp"
 #include "integration/service_fixture.hpp"
 
-namespace orvan_client::testing {
+namespace orvan::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -62,4 +62,4 @@ TEST_F(DroppedTask, OthersInFlightAreUntouched) {
 }
 
 }  // namespace
-}  // namespace orvan_client::testing
+}  // namespace orvan::testing

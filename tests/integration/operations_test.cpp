@@ -13,7 +13,7 @@
 #include "api/operations_system.hpp"
 #include "integration/service_fixture.hpp"
 
-namespace orvan_client::testing {
+namespace orvan::testing {
 namespace {
 
 using namespace std::string_literals;
@@ -318,4 +318,4 @@ TEST_F(ServiceTest, IdsOfKeptCharactersGoInUnchanged) {
 }
 
 }  // namespace
-}  // namespace orvan_client::testing
+}  // namespace orvan::testing

@@ -6,7 +6,7 @@
 
 #include "integration/service_fixture.hpp"
 
-namespace orvan_client::testing {
+namespace orvan::testing {
 namespace {
 
 using namespace std::string_literals;
@@ -106,4 +106,4 @@ TEST_F(PageUpdate, RequestThatCannotBeSent) {
 }
 
 }  // namespace
-}  // namespace orvan_client::testing
+}  // namespace orvan::testing

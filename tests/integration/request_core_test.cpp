@@ -10,7 +10,7 @@
 #include "integration/service_fixture.hpp"
 #include "support/closed_port.hpp"
 
-namespace orvan_client::testing {
+namespace orvan::testing {
 namespace {
 
 using api::Method;
@@ -252,4 +252,4 @@ TEST_F(RequestFunctions, ConversionFailureNamesTheField) {
 }
 
 }  // namespace
-}  // namespace orvan_client::testing
+}  // namespace orvan::testing

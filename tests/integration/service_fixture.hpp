@@ -18,7 +18,7 @@
 #include "platform/async/queue_executor.hpp"
 #include "platform/async/task.hpp"
 
-namespace orvan_client::testing {
+namespace orvan::testing {
 
 using orvan::fake_service::Answer;
 using orvan::fake_service::FakeService;
@@ -72,4 +72,4 @@ protected:
     std::optional<ScopedBaseUrl> base_url;
 };
 
-}  // namespace orvan_client::testing
+}  // namespace orvan::testing

@@ -3,8 +3,8 @@
 #include "main/app_style.hpp"
 #include "main/route.hpp"
 
-using orvan_client::APP_STYLE;
-using orvan_client::Route;
+using orvan::APP_STYLE;
+using orvan::Route;
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "platform/reactive/test_driver.hpp"
 #include "support/temp_home.hpp"
 
-namespace orvan_client::testing {
+namespace orvan::testing {
 
 using orvan::fake_service::Account;
 using orvan::fake_service::AccountService;
@@ -94,4 +94,4 @@ protected:
     std::optional<TestDriver> app;
 };
 
-}  // namespace orvan_client::testing
+}  // namespace orvan::testing

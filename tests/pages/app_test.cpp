@@ -13,9 +13,9 @@
 using namespace orvan::reactive;
 using orvan::fake_service::Answer;
 using orvan::fake_service::FakeService;
-using orvan_client::App;
-using orvan_client::testing::ScopedBaseUrl;
-using orvan_client::testing::TempHome;
+using orvan::App;
+using orvan::testing::ScopedBaseUrl;
+using orvan::testing::TempHome;
 
 namespace {
 
@@ -43,7 +43,7 @@ protected:
 TEST_F(AppTest, RendersTheStyleSheetThenTheRouterInMain) {
     TestDriver app([] { return component<App>(); });
     const std::string html = app.html();
-    const std::string style = "<style>" + std::string(orvan_client::APP_STYLE) + "</style>";
+    const std::string style = "<style>" + std::string(orvan::APP_STYLE) + "</style>";
     ASSERT_TRUE(html.starts_with(style)) << html.substr(0, 80);
     EXPECT_TRUE(html.substr(style.size()).starts_with("<div id=\"main\"><div class=\"center-box\">"))
         << html.substr(style.size(), 120);

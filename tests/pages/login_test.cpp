@@ -10,7 +10,7 @@
 #include "api/token_protection.hpp"
 #include "pages/app_fixture.hpp"
 
-namespace orvan_client::testing {
+namespace orvan::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -188,4 +188,4 @@ TEST_F(LoginTest, BusyWhileTheRequestRunsAndANewFailureReplacesTheOld) {
 }
 
 }  // namespace
-}  // namespace orvan_client::testing
+}  // namespace orvan::testing

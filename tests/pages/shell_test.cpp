@@ -8,7 +8,7 @@
 
 #include "pages/app_fixture.hpp"
 
-namespace orvan_client::testing {
+namespace orvan::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -64,4 +64,4 @@ TEST_F(ShellTest, SignOutRemovesTheTokenFileAndSendsNothing) {
 }
 
 }  // namespace
-}  // namespace orvan_client::testing
+}  // namespace orvan::testing

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvan_client::testing {
+namespace orvan::testing {
 
 class TempHome {
 public:
@@ -65,4 +65,4 @@ private:
     std::optional<std::string> saved_config_;
 };
 
-}  // namespace orvan_client::testing
+}  // namespace orvan::testing

@@ -6,7 +6,7 @@
 
 #include "ui/format_ms.hpp"
 
-using orvan_client::ui::format_ms;
+using orvan::ui::format_ms;
 
 TEST(FormatMs, KnownTimes) {
     struct Case {

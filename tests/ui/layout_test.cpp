@@ -18,7 +18,7 @@
 #include "platform/reactive/test_driver.hpp"
 #include "support/temp_home.hpp"
 
-namespace orvan_client::ui {
+namespace orvan::ui {
 namespace {
 
 using namespace orvan::reactive;
@@ -190,4 +190,4 @@ TEST_F(LayoutTest, SignOutForgetsTheTokenAndGoesToSignIn) {
 }
 
 }  // namespace
-}  // namespace orvan_client::ui
+}  // namespace orvan::ui

@@ -10,7 +10,7 @@
 #include "platform/reactive/reactive.hpp"
 #include "platform/reactive/test_driver.hpp"
 
-namespace orvan_client::ui {
+namespace orvan::ui {
 namespace {
 
 using namespace orvan::reactive;
@@ -101,4 +101,4 @@ TEST(Field, TypedTextIsStoredExactly) {
 }
 
 }  // namespace
-}  // namespace orvan_client::ui
+}  // namespace orvan::ui
