@@ -34,7 +34,7 @@
 #include <thread>
 #include <vector>
 
-#include "api/token_protection.hpp"
+#include "api/token/token_protection.hpp"
 #include "e2e/child_process.hpp"
 #include "e2e/process_tree.hpp"
 #include "e2e/virtual_display.hpp"

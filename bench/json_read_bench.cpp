@@ -16,9 +16,9 @@
 
 #include <fmt/format.h>
 
-#include "api/convert_data.hpp"
-#include "api/envelope.hpp"
-#include "api/kernel_records.hpp"
+#include "api/records/convert_data.hpp"
+#include "api/records/envelope.hpp"
+#include "api/records/kernel_records.hpp"
 
 namespace {
 

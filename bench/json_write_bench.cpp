@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "api/body_buffer.hpp"
+#include "api/records/body_buffer.hpp"
 
 namespace {
 

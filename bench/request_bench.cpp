@@ -25,11 +25,11 @@
 #include <thread>
 #include <vector>
 
-#include "api/convert_data.hpp"
-#include "api/envelope.hpp"
-#include "api/request_core.hpp"
-#include "api/site_record_fields.hpp"
-#include "api/utf8_lossy.hpp"
+#include "api/records/convert_data.hpp"
+#include "api/records/envelope.hpp"
+#include "api/client/request_core.hpp"
+#include "api/records/site_record_fields.hpp"
+#include "api/json/utf8_lossy.hpp"
 #include "fake_service/fake_service.hpp"
 #include "platform/async/executor.hpp"
 #include "platform/async/queue_executor.hpp"

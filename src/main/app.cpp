@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "api/token_file.hpp"
+#include "api/token/token_file.hpp"
 #include "main/app_style.hpp"
-#include "main/auth_state.hpp"
-#include "main/route.hpp"
+#include "model/auth_state.hpp"
+#include "model/route.hpp"
 #include "platform/reactive/reactive.hpp"
 
 namespace orvan {

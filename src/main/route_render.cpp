@@ -1,4 +1,4 @@
-#include "main/route.hpp"
+#include "model/route.hpp"
 #include "pages/pages.hpp"
 #include "platform/reactive/reactive.hpp"
 

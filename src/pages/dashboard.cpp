@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "api/kernel_records.hpp"
-#include "api/operations_kernel.hpp"
-#include "main/auth_state.hpp"
+#include "api/records/kernel_records.hpp"
+#include "api/client/operations_kernel.hpp"
+#include "model/auth_state.hpp"
 #include "platform/reactive/reactive.hpp"
 #include "ui/layout.hpp"
 #include "ui/widgets.hpp"

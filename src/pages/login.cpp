@@ -3,11 +3,11 @@
 #include <string>
 #include <utility>
 
-#include "api/operations_system.hpp"
-#include "api/request_bodies.hpp"
-#include "api/token_file.hpp"
-#include "main/auth_state.hpp"
-#include "main/route.hpp"
+#include "api/client/operations_system.hpp"
+#include "api/records/request_bodies.hpp"
+#include "api/token/token_file.hpp"
+#include "model/auth_state.hpp"
+#include "model/route.hpp"
 #include "platform/reactive/reactive.hpp"
 #include "ui/widgets.hpp"
 

@@ -1,6 +1,6 @@
 #include "pages/titled_page.hpp"
 
-#include "main/auth_state.hpp"
+#include "model/auth_state.hpp"
 #include "platform/reactive/reactive.hpp"
 #include "ui/layout.hpp"
 

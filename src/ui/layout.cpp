@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "main/route.hpp"
+#include "model/route.hpp"
 #include "platform/reactive/elements.hpp"
-#include "ui/logout.hpp"
+#include "model/session.hpp"
 #include "ui/navigation.hpp"
 
 namespace orvan::ui {

@@ -13,7 +13,7 @@
 // page's render, so the page renders again when either changes.
 #pragma once
 
-#include "main/auth_state.hpp"
+#include "model/auth_state.hpp"
 #include "platform/reactive/node.hpp"
 #include "platform/reactive/router.hpp"
 

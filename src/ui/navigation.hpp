@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "main/route.hpp"
+#include "model/route.hpp"
 
 namespace orvan::ui {
 

@@ -1,5 +1,5 @@
 // The base URL from "ORVAN_API" or the built-in default.
-#include "api/base_url.hpp"
+#include "api/client/base_url.hpp"
 
 #include <gtest/gtest.h>
 

@@ -23,9 +23,9 @@
 #include <sstream>
 #include <string>
 
-#include "api/envelope.hpp"
-#include "api/json_value.hpp"
-#include "api/utf8_lossy.hpp"
+#include "api/records/envelope.hpp"
+#include "api/json/json_value.hpp"
+#include "api/json/utf8_lossy.hpp"
 
 namespace orvan::api {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "api/envelope.hpp"
-#include "api/json_value.hpp"
+#include "api/records/envelope.hpp"
+#include "api/json/json_value.hpp"
 
 namespace orvan::api {
 namespace {

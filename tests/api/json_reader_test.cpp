@@ -7,8 +7,8 @@
 #include <limits>
 #include <string>
 
-#include "api/json_reader.hpp"
-#include "api/json_value.hpp"
+#include "api/json/json_reader.hpp"
+#include "api/json/json_value.hpp"
 
 namespace orvan::api {
 namespace {

@@ -1,5 +1,5 @@
 // The JSON text primitives and the JSON value writer, byte for byte.
-#include "api/json_writer.hpp"
+#include "api/json/json_writer.hpp"
 
 #include <gtest/gtest.h>
 

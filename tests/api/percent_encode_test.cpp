@@ -1,11 +1,11 @@
 // percent_encode, the path segments built from it, the audit list's query
 // and the status texts of the request core.
-#include "api/percent_encode.hpp"
+#include "api/client/percent_encode.hpp"
 
 #include <gtest/gtest.h>
 
-#include "api/audit_query.hpp"
-#include "api/reason_phrase.hpp"
+#include "api/client/audit_query.hpp"
+#include "api/client/reason_phrase.hpp"
 
 namespace orvan::api {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "api/read_errors.hpp"
+#include "api/json/read_errors.hpp"
 
 namespace orvan::api {
 namespace {

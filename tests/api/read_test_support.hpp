@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "api/envelope.hpp"
-#include "api/json_value.hpp"
+#include "api/records/envelope.hpp"
+#include "api/json/json_value.hpp"
 
 namespace orvan::api::testing {
 
@@ -23,7 +23,7 @@ inline json::Value parse_data(std::string_view text) {
 
 }  // namespace orvan::api::testing
 
-#include "api/convert_data.hpp"
+#include "api/records/convert_data.hpp"
 
 namespace orvan::api::testing {
 

@@ -1,8 +1,8 @@
 // Reading the asset records from a parsed `data` value.
 #include <gtest/gtest.h>
 
-#include "api/asset_records.hpp"
-#include "api/convert_data.hpp"
+#include "api/records/asset_records.hpp"
+#include "api/records/convert_data.hpp"
 #include "read_test_support.hpp"
 
 namespace orvan::api {

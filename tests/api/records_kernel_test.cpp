@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "api/convert_data.hpp"
-#include "api/kernel_records.hpp"
+#include "api/records/convert_data.hpp"
+#include "api/records/kernel_records.hpp"
 #include "read_test_support.hpp"
 
 namespace orvan::api {

@@ -1,8 +1,8 @@
 // Reading the site and system records from a parsed `data` value.
 #include <gtest/gtest.h>
 
-#include "api/convert_data.hpp"
-#include "api/site_records.hpp"
+#include "api/records/convert_data.hpp"
+#include "api/records/site_records.hpp"
 #include "read_test_support.hpp"
 
 namespace orvan::api {

@@ -1,6 +1,6 @@
 // Every request body written as compact JSON, byte for byte: member order,
 // optional members left out without stray commas, and the value forms.
-#include "api/request_bodies.hpp"
+#include "api/records/request_bodies.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-#include "api/body_buffer.hpp"
+#include "api/records/body_buffer.hpp"
 
 namespace orvan::api {
 namespace {

@@ -1,12 +1,12 @@
 // The site records the console sends, written byte for byte.
-#include "api/site_writers.hpp"
+#include "api/records/site_writers.hpp"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <string>
 
-#include "api/body_buffer.hpp"
+#include "api/records/body_buffer.hpp"
 
 namespace orvan::api {
 namespace {

@@ -2,7 +2,7 @@
 // still read, trimming, and every way sealed content can fail to open.
 // Each test runs in a temporary working directory with a temporary
 // XDG_CONFIG_HOME, so the user's own files are never touched.
-#include "api/token_file.hpp"
+#include "api/token/token_file.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "api/token_protection.hpp"
+#include "api/token/token_protection.hpp"
 
 namespace orvan::api {
 namespace {

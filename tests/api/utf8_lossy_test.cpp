@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "api/utf8_lossy.hpp"
+#include "api/json/utf8_lossy.hpp"
 
 namespace orvan::api {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "api/convert_data.hpp"
-#include "api/envelope.hpp"
-#include "api/json_writer.hpp"
+#include "api/records/convert_data.hpp"
+#include "api/records/envelope.hpp"
+#include "api/json/json_writer.hpp"
 
 namespace orvan::api::fuzzing {
 

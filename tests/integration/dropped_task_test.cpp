@@ -2,7 +2,7 @@
 // afterwards, and the service sees the client close the connection.
 #include <gtest/gtest.h>
 
-#include "api/operations_kernel.hpp"
+#include "api/client/operations_kernel.hpp"
 #include "integration/service_fixture.hpp"
 
 namespace orvan::testing {

@@ -6,11 +6,11 @@
 
 #include <functional>
 
-#include "api/operations_assets.hpp"
-#include "api/operations_business.hpp"
-#include "api/operations_kernel.hpp"
-#include "api/operations_site.hpp"
-#include "api/operations_system.hpp"
+#include "api/client/operations_assets.hpp"
+#include "api/client/operations_business.hpp"
+#include "api/client/operations_kernel.hpp"
+#include "api/client/operations_site.hpp"
+#include "api/client/operations_system.hpp"
 #include "integration/service_fixture.hpp"
 
 namespace orvan::testing {

@@ -1,6 +1,6 @@
 // The page update's own PUT request against the fake service: its URL with
 // two slashes, its headers, and how it judges an answer by the body alone.
-#include "api/page_update.hpp"
+#include "api/client/page_update.hpp"
 
 #include <gtest/gtest.h>
 

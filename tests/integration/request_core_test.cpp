@@ -1,12 +1,12 @@
 // The request core against the fake service on 127.0.0.1: the headers of
 // each kind of request, the message text of every failure cause and the
 // order in which they are tested, and what absent or null `data` gives.
-#include "api/request_core.hpp"
+#include "api/client/request_core.hpp"
 
 #include <gtest/gtest.h>
 
-#include "api/account_records.hpp"
-#include "api/request_bodies.hpp"
+#include "api/records/account_records.hpp"
+#include "api/records/request_bodies.hpp"
 #include "integration/service_fixture.hpp"
 #include "support/closed_port.hpp"
 

@@ -12,14 +12,14 @@
 #include <string_view>
 #include <vector>
 
-#include "api/token_file.hpp"
+#include "api/token/token_file.hpp"
 #include "fake_service/fake_service.hpp"
 #include "integration/service_fixture.hpp"
 #include "main/app.hpp"
-#include "main/auth_state.hpp"
-#include "main/route.hpp"
+#include "model/auth_state.hpp"
+#include "model/route.hpp"
 #include "platform/reactive/reactive.hpp"
-#include "platform/reactive/test_driver.hpp"
+#include "platform/reactive_testing/test_driver.hpp"
 #include "support/temp_home.hpp"
 
 namespace orvan::testing {

@@ -6,7 +6,7 @@
 #include "main/app.hpp"
 #include "main/app_style.hpp"
 #include "platform/reactive/reactive.hpp"
-#include "platform/reactive/test_driver.hpp"
+#include "platform/reactive_testing/test_driver.hpp"
 #include "integration/service_fixture.hpp"
 #include "support/temp_home.hpp"
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "api/token_protection.hpp"
+#include "api/token/token_protection.hpp"
 #include "pages/app_fixture.hpp"
 
 namespace orvan::testing {

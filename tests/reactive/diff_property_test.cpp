@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/reactive/html_serializer.hpp"
+#include "platform/reactive_testing/html_serializer.hpp"
 #include "platform/reactive/reactive.hpp"
-#include "platform/reactive/test_driver.hpp"
+#include "platform/reactive_testing/test_driver.hpp"
 
 using namespace orvan::reactive;
 

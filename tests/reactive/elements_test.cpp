@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/reactive/reactive.hpp"
-#include "platform/reactive/test_driver.hpp"
+#include "platform/reactive_testing/test_driver.hpp"
 
 using namespace orvan::reactive;
 

@@ -2,8 +2,8 @@
 // checks on the patch stream.
 #include <gtest/gtest.h>
 
-#include "platform/reactive/headless_document.hpp"
-#include "platform/reactive/html_serializer.hpp"
+#include "platform/reactive_testing/headless_document.hpp"
+#include "platform/reactive_testing/html_serializer.hpp"
 
 using namespace orvan::reactive;
 using Op = Patch::Op;

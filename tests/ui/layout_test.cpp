@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "api/token_file.hpp"
-#include "main/auth_state.hpp"
-#include "main/route.hpp"
+#include "api/token/token_file.hpp"
+#include "model/auth_state.hpp"
+#include "model/route.hpp"
 #include "platform/reactive/reactive.hpp"
-#include "platform/reactive/test_driver.hpp"
+#include "platform/reactive_testing/test_driver.hpp"
 #include "support/temp_home.hpp"
 
 namespace orvan::ui {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/reactive/reactive.hpp"
-#include "platform/reactive/test_driver.hpp"
+#include "platform/reactive_testing/test_driver.hpp"
 
 namespace orvan::ui {
 namespace {

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/reactive/headless_document.hpp"
+#include "platform/reactive_testing/headless_document.hpp"
 #include "platform/webview/app_identity.hpp"
 #include "window_fixture.hpp"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/reactive/headless_document.hpp"
+#include "platform/reactive_testing/headless_document.hpp"
 #include "platform/reactive/reactive.hpp"
 #include "platform/reactive/runtime.hpp"
 #include "window_fixture.hpp"

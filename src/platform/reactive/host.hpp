@@ -3,7 +3,7 @@
 // dispatch() for the events it reports.
 //
 // Hosts: the window (src/platform/webview) and the in-memory document of
-// the tests (headless_document.hpp).
+// the tests (platform/reactive_testing).
 #pragma once
 
 #include <string>

@@ -23,7 +23,7 @@
 //
 // See elements.hpp (building trees), component.hpp (components), hooks.hpp
 // (state, context, tasks), resource.hpp (loading data), router.hpp (routes),
-// runtime.hpp (hosts), test_driver.hpp (tests).
+// runtime.hpp (hosts); the test kit is platform/reactive_testing.
 #pragma once
 
 #include "platform/async/task.hpp"

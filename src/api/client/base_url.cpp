@@ -1,0 +1,17 @@
+#include "api/client/base_url.hpp"
+
+#include <cstdlib>
+
+#include "api/json/unicode_text.hpp"
+
+namespace orvan::api {
+
+std::string base_url() {
+    if (const char* value = std::getenv("ORVAN_API")) {
+        const std::string_view text(value);
+        if (is_valid_utf8(text)) return std::string(text);
+    }
+    return std::string(kDefaultBaseUrl);
+}
+
+}  // namespace orvan::api
