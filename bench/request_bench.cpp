@@ -29,7 +29,7 @@
 #include "api/records/envelope.hpp"
 #include "api/client/request_core.hpp"
 #include "api/records/site_record_fields.hpp"
-#include "api/json/utf8_lossy.hpp"
+#include "platform/text/utf8_lossy.hpp"
 #include "fake_service/fake_service.hpp"
 #include "platform/async/executor.hpp"
 #include "platform/async/queue_executor.hpp"
@@ -84,7 +84,7 @@ bool curl_get(CURL* easy, curl_slist* headers, const std::string& url, std::stri
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status > 299) return false;
-    auto wrap = orvan::api::read_envelope(orvan::api::decode_utf8_lossy(body));
+    auto wrap = orvan::api::read_envelope(orvan::text::decode_utf8_lossy(body));
     if (!wrap || wrap->code != 0 || !wrap->data) return false;
     return orvan::api::convert_data<orvan::api::Health>(*wrap->data).has_value();
 }

@@ -1,4 +1,4 @@
-// The console's 25 routes: one fixed path per page.
+// The console's routes: one fixed path per page, declared in model/route_list.hpp.
 //
 //   Route r = Route::Audit;
 //   r.to_path();                        // "/kernel/audit"
@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/route_list.hpp"
 #include "platform/reactive/node.hpp"
 
 namespace orvan {
@@ -20,35 +21,14 @@ struct RouteNoMatch;
 
 class Route {
 public:
-    // In table order: the order the parser tries them and the sidebar lists them.
-    enum Value : std::uint8_t {
-        Dashboard,
-        Login,
-        Audit,
-        Inflight,
-        Consents,
-        Gate,
-        Halt,
-        Breaches,
-        Backups,
-        KernelMetrics,
-        Providers,
-        Plugins,
-        Devices,
-        Plans,
-        Subscriptions,
-        Orders,
-        Usage,
-        Tenants,
-        SitePages,
-        SitePosts,
-        SiteNav,
-        SiteOverviewPage,
-        Settings,
-        Releases,
-        HealthPage,
-    };
-    static constexpr int kCount = 25;
+    // In table order (model/route_list.hpp): the order the parser tries
+    // them and the sidebar lists them.
+#define ORVAN_ROUTE_VALUE(name, first, second, label) name,
+    enum Value : std::uint8_t { ORVAN_ROUTES(ORVAN_ROUTE_VALUE) };
+#undef ORVAN_ROUTE_VALUE
+#define ORVAN_ROUTE_ONE(name, first, second, label) +1
+    static constexpr int kCount = 0 ORVAN_ROUTES(ORVAN_ROUTE_ONE);
+#undef ORVAN_ROUTE_ONE
 
     constexpr Route(Value value) : value_(value) {}
     constexpr Value value() const { return value_; }
@@ -63,7 +43,7 @@ public:
     // nothing deeper (the console nests no outlets).
     orvan::reactive::Node render(int depth) const;
 
-    static Route from_index(int index) { return Route(static_cast<Value>(index)); }
+    static constexpr Route from_index(int index) { return Route(static_cast<Value>(index)); }
 
 private:
     Value value_;

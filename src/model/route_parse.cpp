@@ -1,31 +1,19 @@
 #include <fmt/format.h>
 
-#include "api/json/unicode_text.hpp"
 #include "model/route.hpp"
 #include "model/route_table.hpp"
-#include "platform/text/hex_digit.hpp"
+#include "platform/text/percent_decode.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace orvan {
 
 namespace {
 
-using orvan::text::hex_digit_value;
-
-// "%XX" becomes its byte; anything else stays. Undecodable text stays as typed.
+// Undecodable text stays as typed.
 std::string decode_segment(std::string_view raw) {
-    std::string out;
-    out.reserve(raw.size());
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == '%' && i + 2 < raw.size() && hex_digit_value(raw[i + 1]) >= 0 &&
-            hex_digit_value(raw[i + 2]) >= 0) {
-            out += static_cast<char>(hex_digit_value(raw[i + 1]) * 16 + hex_digit_value(raw[i + 2]));
-            i += 2;
-        } else {
-            out += raw[i];
-        }
-    }
-    if (!api::is_valid_utf8(out)) return std::string(raw);
-    return out;
+    std::string decoded = text::percent_decode(raw);
+    if (!text::is_valid_utf8(decoded)) return std::string(raw);
+    return decoded;
 }
 
 std::string join_from(const std::vector<std::string>& segments, std::size_t from) {
@@ -36,17 +24,6 @@ std::string join_from(const std::vector<std::string>& segments, std::size_t from
     }
     return out;
 }
-
-struct Group {
-    int first;  // index of the group's first route
-    int end;    // one past its last
-};
-
-constexpr Group kGroups[] = {
-    {Route::Audit, Route::KernelMetrics + 1},    {Route::Providers, Route::Devices + 1},
-    {Route::Plans, Route::Tenants + 1},          {Route::SitePages, Route::SiteOverviewPage + 1},
-    {Route::Settings, Route::HealthPage + 1},
-};
 
 }  // namespace
 
@@ -72,24 +49,27 @@ std::expected<Route, RouteNoMatch> Route::parse(std::string_view text) {
         failed.attempts.push_back({Route::from_index(route), kind, segment, std::move(found)});
     };
 
-    if (segments.empty()) return Route::Dashboard;
-    record(Route::Dashboard, RouteMismatch::Kind::ExtraSegments, 0, join_from(segments, 0));
-
-    if (segments[0] == "login") {
-        if (segments.size() == 1) return Route::Login;
-        record(Route::Login, RouteMismatch::Kind::ExtraSegments, 0, join_from(segments, 1));
-    } else {
-        record(Route::Login, RouteMismatch::Kind::StaticSegment, 1, segments[0]);
-    }
-
-    for (const Group& group : kGroups) {
-        const auto& head = route_table::kEntries[static_cast<std::size_t>(group.first)];
-        if (segments[0] != head.first) {
-            record(group.first, RouteMismatch::Kind::StaticSegment, 1, segments[0]);
+    // Areas in table order. A group whose first segment differs records only
+    // its first route; one whose first segment comes without a second records
+    // nothing.
+    for (const route_table::Area& area : route_table::kAreas) {
+        const auto& head = route_table::kEntries[static_cast<std::size_t>(area.first)];
+        if (head.static_segments() == 0) {  // "/", always the first area
+            if (segments.empty()) return Route::from_index(area.first);
+            record(area.first, RouteMismatch::Kind::ExtraSegments, 0, join_from(segments, 0));
+            continue;
+        }
+        if (segments[0] != area.segment) {
+            record(area.first, RouteMismatch::Kind::StaticSegment, 1, segments[0]);
+            continue;
+        }
+        if (head.static_segments() == 1) {  // alone in its area
+            if (segments.size() == 1) return Route::from_index(area.first);
+            record(area.first, RouteMismatch::Kind::ExtraSegments, 0, join_from(segments, 1));
             continue;
         }
         if (segments.size() < 2) continue;
-        for (int r = group.first; r < group.end; ++r) {
+        for (int r = area.first; r < area.end; ++r) {
             const auto& e = route_table::kEntries[static_cast<std::size_t>(r)];
             if (segments[1] != e.second) {
                 record(r, RouteMismatch::Kind::StaticSegment, 2, segments[1]);

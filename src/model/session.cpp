@@ -8,6 +8,14 @@
 
 namespace orvan {
 
+void complete_sign_in(const AuthState& auth, const orvan::reactive::Navigator& navigator,
+                      const api::TokenView& answer) {
+    api::save_token(answer.token);
+    auth.token.set(answer.token);
+    auth.account.set(answer.tenant.email);
+    navigator.push(Route(Route::Dashboard));
+}
+
 void logout(const AuthState& auth, const orvan::reactive::Navigator& navigator) {
     api::clear_token();
     auth.token.set(std::nullopt);

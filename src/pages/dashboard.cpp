@@ -1,12 +1,12 @@
-#include "pages/dashboard.hpp"
+#include "pages/pages.hpp"
 
 #include <fmt/format.h>
 
-#include "api/records/kernel_records.hpp"
 #include "api/client/operations_kernel.hpp"
+#include "api/records/kernel_records.hpp"
 #include "model/auth_state.hpp"
 #include "platform/reactive/reactive.hpp"
-#include "ui/layout.hpp"
+#include "ui/page_frame.hpp"
 #include "ui/widgets.hpp"
 
 namespace orvan::pages {
@@ -50,17 +50,9 @@ Node status_view(const api::StatusView& status) {
 
 Node Dashboard::render() const {
     const AuthState auth = use_context<AuthState>();
-    const Navigator navigator = use_navigator();
-    // Read here, not in the loader: a change of token renders the page
-    // again but does not load again.
-    const std::string token = auth.token_text();
-    auto status = use_resource([token] { return load_kernel_status(token); });
-
-    Node shown = ui::Loading();
-    if (const auto* loaded = status.value()) {
-        shown = loaded->has_value() ? status_view(**loaded) : ui::ErrorBox(loaded->error());
-    }
-    return ui::Layout(auth, navigator, fragment({el("h1", {cls("h2")}, {text("仪表盘")}), shown}));
+    auto status = ui::use_loader(auth.token_text(), &load_kernel_status);
+    // The tiles stand straight after the title, in no card.
+    return ui::PageFrame(auth, "仪表盘", {ui::Loaded(status, status_view)});
 }
 
 }  // namespace orvan::pages

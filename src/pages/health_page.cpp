@@ -1,4 +1,4 @@
-#include "pages/health_page.hpp"
+#include "pages/pages.hpp"
 
 #include "platform/reactive/reactive.hpp"
 

@@ -1,4 +1,4 @@
-#include "pages/kernel_metrics.hpp"
+#include "pages/pages.hpp"
 
 #include "pages/titled_page.hpp"
 

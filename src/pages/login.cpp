@@ -1,15 +1,14 @@
-#include "pages/login.hpp"
+#include "pages/pages.hpp"
 
 #include <string>
 #include <utility>
 
 #include "api/client/operations_system.hpp"
 #include "api/records/request_bodies.hpp"
-#include "api/token/token_file.hpp"
 #include "model/auth_state.hpp"
-#include "model/route.hpp"
+#include "model/session.hpp"
 #include "platform/reactive/reactive.hpp"
-#include "ui/widgets.hpp"
+#include "ui/page_frame.hpp"
 
 namespace orvan::pages {
 
@@ -17,22 +16,26 @@ using namespace orvan::reactive;
 
 namespace {
 
+// Where a sign-in reports: the shell's state and the page's own two cells.
+struct SignIn {
+    AuthState auth;
+    Navigator navigator;
+    Signal<std::string> error;
+    Signal<bool> busy;
+};
+
 // Works on the texts as they were at the click. The error text is left as it
 // is until a new failure replaces it; busy is cleared last, whatever happened.
-Task<void> submit_login(std::string email, std::string password, AuthState auth, Navigator navigator,
-                        Signal<std::string> error, Signal<bool> busy) {
-    busy.set(true);
+Task<void> submit_login(std::string email, std::string password, SignIn page) {
+    page.busy.set(true);
     api::LoginRequest body{.email = std::move(email), .password = std::move(password)};
     auto answer = co_await api::auth_login(std::move(body));
     if (answer) {
-        api::save_token(answer->token);
-        auth.token.set(answer->token);
-        auth.account.set(answer->tenant.email);
-        navigator.push(Route(Route::Dashboard));
+        complete_sign_in(page.auth, page.navigator, *answer);
     } else {
-        error.set(std::move(answer.error()));
+        page.error.set(std::move(answer.error()));
     }
-    busy.set(false);
+    page.busy.set(false);
 }
 
 }  // namespace
@@ -40,30 +43,26 @@ Task<void> submit_login(std::string email, std::string password, AuthState auth,
 Node Login::render() const {
     const AuthState auth = use_context<AuthState>();
     const Navigator navigator = use_navigator();
-    auto email = use_state<std::string>(std::string());
-    auto password = use_state<std::string>(std::string());
-    auto error = use_state<std::string>(std::string());
-    auto busy = use_state<bool>(false);
-
-    auto on_email_input = [email](const Event& event) { email.set(event.value()); };
-    auto on_password_input = [password](const Event& event) { password.set(event.value()); };
-    // No busy check here: the button is disabled while a sign-in runs.
-    auto on_login_click = [auth, navigator, email, password, error, busy] {
-        spawn(submit_login(email.peek(), password.peek(), auth, navigator, error, busy));
-    };
+    auto email = use_state("");
+    auto password = use_state("");
+    auto error = use_state("");
+    auto busy = use_state(false);
+    const SignIn page{auth, navigator, error, busy};
 
     // No form and no key handler: only the button signs in, Enter does not.
+    // No busy check in the click: the button is disabled while a sign-in runs.
     return el("div", {cls("center-box")},
               {
                   el("h2", {cls("h2")}, {text("登录")}),
                   ui::ErrorBox(error.get()),
-                  ui::Field("邮箱", email.get(), on_email_input, "you@example.com"),
-                  el("label", {}, {text("密码")}),
-                  el("input", {cls("input"), attr("type", "password"), attr("value", password.get()),
-                               on_input(on_password_input)}),
+                  ui::BoundField("邮箱", email, "you@example.com"),
+                  ui::PasswordField("密码", password.get(), ui::store_into(password)),
                   el("div", {cls("row"), attr("style", "margin-top:10px")},
                      {
-                         el("button", {cls("btn primary"), on_click(on_login_click), disabled(busy.get())},
+                         el("button",
+                            {cls("btn primary"),
+                             on_click([=] { spawn(submit_login(email.peek(), password.peek(), page)); }),
+                             disabled(busy.get())},
                             {text("登录")}),
                      }),
               });

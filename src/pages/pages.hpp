@@ -1,28 +1,23 @@
-// Every page component of the route table.
+// Every page component of the route list (model/route_list.hpp): one struct
+// per route, named after it, each defined in its own .cpp under pages/.
+//
+//   orvan::reactive::Node Audit::render() const { ... }   // pages/audit.cpp
+//   component<pages::Audit>();                           // what the outlet shows
+//
+// The structs come from the list itself, so a page for a route that is not
+// listed does not compile, and a listed route without its render() does not link.
 #pragma once
 
-#include "pages/dashboard.hpp"
-#include "pages/login.hpp"
-#include "pages/audit.hpp"
-#include "pages/inflight.hpp"
-#include "pages/consents.hpp"
-#include "pages/gate.hpp"
-#include "pages/halt.hpp"
-#include "pages/breaches.hpp"
-#include "pages/backups.hpp"
-#include "pages/kernel_metrics.hpp"
-#include "pages/providers.hpp"
-#include "pages/plugins.hpp"
-#include "pages/devices.hpp"
-#include "pages/plans.hpp"
-#include "pages/subscriptions.hpp"
-#include "pages/orders.hpp"
-#include "pages/usage.hpp"
-#include "pages/tenants.hpp"
-#include "pages/site_pages.hpp"
-#include "pages/site_posts.hpp"
-#include "pages/site_nav.hpp"
-#include "pages/site_overview_page.hpp"
-#include "pages/settings.hpp"
-#include "pages/releases.hpp"
-#include "pages/health_page.hpp"
+#include "model/route_list.hpp"
+#include "platform/reactive/node.hpp"
+
+namespace orvan::pages {
+
+#define ORVAN_PAGE(name, first, second, label) \
+    struct name {                              \
+        orvan::reactive::Node render() const;  \
+    };
+ORVAN_ROUTES(ORVAN_PAGE)
+#undef ORVAN_PAGE
+
+}  // namespace orvan::pages

@@ -1,4 +1,4 @@
-#include "pages/site_overview_page.hpp"
+#include "pages/pages.hpp"
 
 #include "pages/titled_page.hpp"
 

@@ -1,4 +1,4 @@
-#include "pages/site_pages.hpp"
+#include "pages/pages.hpp"
 
 #include "pages/titled_page.hpp"
 

@@ -1,4 +1,4 @@
-#include "pages/tenants.hpp"
+#include "pages/pages.hpp"
 
 #include "pages/titled_page.hpp"
 

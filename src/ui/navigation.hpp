@@ -1,12 +1,21 @@
-// The sidebar's navigation: six groups of links, in the order of the route
-// table, without the sign-in page.
+// The sidebar's navigation, derived from the route list: one group per area
+// (routes sharing their first segment) that has labelled routes, holding
+// their links in table order. The sign-in page has no label, so no link.
+//
+//   for (const NavGroup& group : kNavigation) {
+//       group.title;                                  // "内核"
+//       for (const NavLink& link : group.links) ...;  // {"追溯 / 审计", Route::Audit}, ...
+//   }
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "model/route.hpp"
+#include "model/route_table.hpp"
 
 namespace orvan::ui {
 
@@ -22,50 +31,101 @@ struct NavGroup {
 
 namespace navigation_detail {
 
-inline constexpr std::array<NavLink, 1> kOverview{{{"仪表盘", Route::Dashboard}}};
-inline constexpr std::array<NavLink, 8> kKernel{{
-    {"追溯 / 审计", Route::Audit},
-    {"在途事务", Route::Inflight},
-    {"授权", Route::Consents},
-    {"闸门 / 判定", Route::Gate},
-    {"停止 / 恢复", Route::Halt},
-    {"越界处置", Route::Breaches},
-    {"备份 / 验证", Route::Backups},
-    {"度量", Route::KernelMetrics},
-}};
-inline constexpr std::array<NavLink, 3> kAssets{{
-    {"第三方模型", Route::Providers},
-    {"插件 / 扩展", Route::Plugins},
-    {"设备 / 本体", Route::Devices},
-}};
-inline constexpr std::array<NavLink, 5> kSaas{{
-    {"套餐", Route::Plans},
-    {"我的订阅", Route::Subscriptions},
-    {"订单", Route::Orders},
-    {"用量", Route::Usage},
-    {"租户", Route::Tenants},
-}};
-inline constexpr std::array<NavLink, 4> kSite{{
-    {"页面", Route::SitePages},
-    {"文章", Route::SitePosts},
-    {"导航", Route::SiteNav},
-    {"官网概览", Route::SiteOverviewPage},
-}};
-inline constexpr std::array<NavLink, 3> kSystem{{
-    {"设置", Route::Settings},
-    {"客户端分发", Route::Releases},
-    {"健康", Route::HealthPage},
-}};
+struct AreaTitle {
+    std::string_view segment;  // the area's first segment
+    std::string_view title;
+};
+
+// The sidebar's group titles, by area.
+inline constexpr AreaTitle kAreaTitles[] = {
+    {"", "概览"},
+    {"kernel", "内核"},
+    {"assets", "资产"},
+    {"saas", "商业 SaaS"},
+    {"site", "官网 CMS"},
+    {"system", "系统"},
+};
+
+constexpr std::string_view title_of(std::string_view segment) {
+    for (const AreaTitle& area : kAreaTitles) {
+        if (area.segment == segment) return area.title;
+    }
+    return {};
+}
+
+constexpr bool in_sidebar(const route_table::Entry& entry) { return !entry.sidebar_label.empty(); }
+
+constexpr std::size_t count_links(const route_table::Area& area) {
+    std::size_t count = 0;
+    for (int r = area.first; r < area.end; ++r) count += in_sidebar(route_table::kEntries[r]) ? 1 : 0;
+    return count;
+}
+
+constexpr std::size_t count_links() {
+    std::size_t count = 0;
+    for (const auto& area : route_table::kAreas) count += count_links(area);
+    return count;
+}
+
+constexpr std::size_t count_groups() {
+    std::size_t count = 0;
+    for (const auto& area : route_table::kAreas) count += count_links(area) > 0 ? 1 : 0;
+    return count;
+}
+
+// The labelled routes, in table order.
+inline constexpr auto kLinkRoutes = [] {
+    std::array<int, count_links()> routes{};
+    std::size_t n = 0;
+    for (int r = 0; r < Route::kCount; ++r) {
+        if (in_sidebar(route_table::kEntries[r])) routes[n++] = r;
+    }
+    return routes;
+}();
+
+template <std::size_t... I>
+constexpr std::array<NavLink, sizeof...(I)> make_links(std::index_sequence<I...>) {
+    return {{NavLink{route_table::kEntries[kLinkRoutes[I]].sidebar_label, Route::from_index(kLinkRoutes[I])}...}};
+}
+
+inline constexpr auto kLinks = make_links(std::make_index_sequence<kLinkRoutes.size()>{});
+
+constexpr bool every_sidebar_area_has_a_title() {
+    for (const auto& area : route_table::kAreas) {
+        if (count_links(area) > 0 && title_of(area.segment).empty()) return false;
+    }
+    return true;
+}
+
+// A title for an area that is gone or was renamed is a leftover.
+constexpr bool every_title_names_a_sidebar_area() {
+    for (const AreaTitle& title : kAreaTitles) {
+        bool found = false;
+        for (const auto& area : route_table::kAreas) {
+            if (area.segment == title.segment && count_links(area) > 0) found = true;
+        }
+        if (!found) return false;
+    }
+    return true;
+}
+
+static_assert(every_sidebar_area_has_a_title(), "an area with sidebar links has no group title");
+static_assert(every_title_names_a_sidebar_area(), "a group title names no area with sidebar links");
 
 }  // namespace navigation_detail
 
-inline constexpr std::array<NavGroup, 6> kNavigation{{
-    {"概览", navigation_detail::kOverview},
-    {"内核", navigation_detail::kKernel},
-    {"资产", navigation_detail::kAssets},
-    {"商业 SaaS", navigation_detail::kSaas},
-    {"官网 CMS", navigation_detail::kSite},
-    {"系统", navigation_detail::kSystem},
-}};
+inline constexpr auto kNavigation = [] {
+    using namespace navigation_detail;
+    std::array<NavGroup, count_groups()> groups{};
+    std::size_t n = 0;
+    std::size_t offset = 0;
+    for (const auto& area : route_table::kAreas) {
+        const std::size_t links = count_links(area);
+        if (links == 0) continue;
+        groups[n++] = {title_of(area.segment), std::span<const NavLink>(kLinks.data() + offset, links)};
+        offset += links;
+    }
+    return groups;
+}();
 
 }  // namespace orvan::ui

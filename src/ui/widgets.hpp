@@ -4,8 +4,11 @@
 #pragma once
 
 #include "ui/card.hpp"
+#include "ui/check_box.hpp"
 #include "ui/field.hpp"
 #include "ui/format_ms.hpp"
 #include "ui/loading.hpp"
 #include "ui/message_boxes.hpp"
+#include "ui/password_field.hpp"
 #include "ui/stat.hpp"
+#include "ui/text_area.hpp"

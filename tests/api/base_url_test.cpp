@@ -3,32 +3,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
-#include <string>
+
+#include "support/scoped_environment.hpp"
 
 namespace orvan::api {
 namespace {
 
+// Each case starts with "ORVAN_API" unset and ends with it as it was.
 class BaseUrlTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (const char* value = std::getenv("ORVAN_API")) saved_ = value;
-    }
-    void TearDown() override {
-        if (saved_) {
-            ::setenv("ORVAN_API", saved_->c_str(), 1);
-        } else {
-            ::unsetenv("ORVAN_API");
-        }
-    }
-
-private:
-    std::optional<std::string> saved_;
+    orvan::testing::ScopedBaseUrl variable{std::nullopt};
 };
 
 TEST_F(BaseUrlTest, UnsetGivesTheDefault) {
-    ::unsetenv("ORVAN_API");
     EXPECT_EQ(base_url(), "https://orvan.example");
     EXPECT_EQ(base_url(), kDefaultBaseUrl);
 }
@@ -43,24 +31,24 @@ TEST_F(BaseUrlTest, ValueIsReturnedUnchanged) {
         "https://例子.example",          // UTF-8 is fine
     };
     for (const char* value : values) {
-        ::setenv("ORVAN_API", value, 1);
+        variable.set(value);
         EXPECT_EQ(base_url(), value) << '"' << value << '"';
     }
 }
 
 TEST_F(BaseUrlTest, InvalidUtf8GivesTheDefault) {
     for (const char* value : {"\xff", "https://\xff\xfe.example", "http://a\xe4\xb8", "\xc0\xaf"}) {
-        ::setenv("ORVAN_API", value, 1);
+        variable.set(value);
         EXPECT_EQ(base_url(), "https://orvan.example");
     }
 }
 
 TEST_F(BaseUrlTest, ReadAtEveryCall) {
-    ::setenv("ORVAN_API", "http://first", 1);
+    variable.set("http://first");
     EXPECT_EQ(base_url(), "http://first");
-    ::setenv("ORVAN_API", "http://second", 1);
+    variable.set("http://second");
     EXPECT_EQ(base_url(), "http://second");
-    ::unsetenv("ORVAN_API");
+    variable.set(std::nullopt);
     EXPECT_EQ(base_url(), "https://orvan.example");
 }
 

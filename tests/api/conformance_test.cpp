@@ -25,7 +25,7 @@
 
 #include "api/records/envelope.hpp"
 #include "api/json/json_value.hpp"
-#include "api/json/utf8_lossy.hpp"
+#include "platform/text/utf8_lossy.hpp"
 
 namespace orvan::api {
 namespace {
@@ -42,7 +42,7 @@ std::string read_file(const fs::path& path) {
 }
 
 std::expected<Wrap, std::string> read_as_data(const fs::path& path) {
-    const std::string text = decode_utf8_lossy(read_file(path));
+    const std::string text = orvan::text::decode_utf8_lossy(read_file(path));
     return read_envelope(std::string(R"({"code":0,"message":"","data":)") + text + "}");
 }
 

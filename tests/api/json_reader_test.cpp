@@ -173,8 +173,15 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"\"a\nb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
         Rejected{R"("\x")", "invalid escape at line 1 column 3"},
         Rejected{R"("\U0041")", "invalid escape at line 1 column 3"},
-        Rejected{R"("\u12G4")", "invalid escape at line 1 column 7"},
+        // A character that is no hex digit fails just after itself, not after four.
+        Rejected{R"("\u12G4")", "invalid escape at line 1 column 6"},
+        Rejected{R"("\u1x34")", "invalid escape at line 1 column 5"},
+        Rejected{R"("\uZ")", "invalid escape at line 1 column 4"},
+        Rejected{"\"\\u1x", "invalid escape at line 1 column 5"},
+        Rejected{R"("\uD800\u00x0")", "invalid escape at line 1 column 12"},
         Rejected{"\"\\u12", "EOF while parsing a string at line 1 column 5"},
+        Rejected{"\"\\u", "EOF while parsing a string at line 1 column 3"},
+        Rejected{"\"\\uD800\\u00", "EOF while parsing a string at line 1 column 11"},
         Rejected{"\"\\", "EOF while parsing a string at line 1 column 2"},
         Rejected{R"("\uDC00")", "lone leading surrogate in hex escape at line 1 column 7"},
         Rejected{R"("\uD800")", "unexpected end of hex escape at line 1 column 8"},
@@ -231,6 +238,8 @@ TEST(JsonReader, SkippedValuesAreCheckedForFormOnly) {
     EXPECT_EQ(skip("[01]"), "invalid number at line 1 column 3");
     EXPECT_EQ(skip("[1.]"), "invalid number at line 1 column 4");
     EXPECT_EQ(skip(R"(["\q"])"), "invalid escape at line 1 column 4");
+    EXPECT_EQ(skip(R"(["\u1x"])"), "invalid escape at line 1 column 6");
+    EXPECT_EQ(skip("[\"\\u12"), "EOF while parsing a string at line 1 column 6");
     EXPECT_EQ(skip("[[[["), "EOF while parsing a list at line 1 column 4");
     EXPECT_EQ(skip("{\"a\":{"), "EOF while parsing an object at line 1 column 6");
     EXPECT_EQ(skip("[}"), "expected value at line 1 column 2");

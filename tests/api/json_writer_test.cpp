@@ -1,4 +1,5 @@
-// The JSON text primitives and the JSON value writer, byte for byte.
+// The JSON text primitives and the JSON value writer, byte for byte. Texts
+// are the escaper's (tests/text/json_string_test.cpp).
 #include "api/json/json_writer.hpp"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,6 @@
 namespace orvan::api {
 namespace {
 
-using namespace std::string_literals;
-
 template <class Write, class Value>
 std::string written(Write write, const Value& value) {
     std::string out;
@@ -21,50 +20,9 @@ std::string written(Write write, const Value& value) {
     return out;
 }
 
-std::string string_text(std::string_view text) { return written(write_string, text); }
 std::string float32_text(float value) { return written(write_float32, value); }
 std::string float64_text(double value) { return written(write_float64, value); }
 std::string value_text(const json::Value& value) { return written(write_json_value, value); }
-
-struct TextCase {
-    std::string input;
-    std::string expected;
-};
-
-TEST(JsonWriterString, EscapesOnlyQuoteBackslashAndControlBytes) {
-    const TextCase cases[] = {
-        {"", R"("")"},
-        {"plain", R"("plain")"},
-        {"say \"hi\"", R"("say \"hi\"")"},
-        {"C:\\dir", R"("C:\\dir")"},
-        {"\b\t\n\f\r", R"("\b\t\n\f\r")"},
-        {"\x01", R"("\u0001")"},
-        {"\x0b", R"("\u000b")"},
-        {"\x1f", R"("\u001f")"},
-        {"\x1e\x1a", R"("\u001e\u001a")"},
-        {"\0"s, R"("\u0000")"},
-        {"a/b", R"("a/b")"},                    // solidus unescaped
-        {"\x7f", "\"\x7f\""},                   // DEL unescaped
-        {"知识", "\"知识\""},                    // non-ASCII as its bytes
-        {"\xff\xfe", "\"\xff\xfe\""},           // bytes are copied, not judged
-        {"\u3000\u00e9", "\"\u3000\u00e9\""},
-    };
-    for (const auto& c : cases) EXPECT_EQ(string_text(c.input), c.expected) << c.input;
-}
-
-TEST(JsonWriterString, MixedTextKeepsRunsBetweenEscapes) {
-    // A double quote, a backslash, a line feed, U+0001 and 知, with plain runs around them.
-    EXPECT_EQ(string_text("a\"b\\c\nd\x01" "e知f/"), R"("a\"b\\c\nd\u0001e知f/")");
-    EXPECT_EQ(string_text("\"\"\\\\"), R"("\"\"\\\\")");
-    EXPECT_EQ(string_text("head\n"), R"("head\n")");
-    EXPECT_EQ(string_text("\ntail"), R"("\ntail")");
-}
-
-TEST(JsonWriterString, AppendsToWhatIsInTheBuffer) {
-    std::string out = "{\"k\":";
-    write_string(out, "v");
-    EXPECT_EQ(out, R"({"k":"v")");
-}
 
 TEST(JsonWriterScalars, IntegersInDecimal) {
     EXPECT_EQ(written(write_integer<std::int64_t>, std::int64_t{0}), "0");

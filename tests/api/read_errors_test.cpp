@@ -19,9 +19,8 @@ TEST(DescribeFloat, ShortestDigitsPositionally) {
              Case{-2.5e-3, "-0.0025"}, Case{18446744073709551616.0, "18446744073709552000.0"},
              Case{5e-324, "0." + std::string(323, '0') + "5"}, Case{1e300, "1" + std::string(300, '0') + ".0"},
          }) {
-        EXPECT_EQ(positional_float_text(value), text) << value;
+        EXPECT_EQ(describe_float(value), "floating point `" + text + "`") << value;
     }
-    EXPECT_EQ(describe_float(1.5), "floating point `1.5`");
 }
 
 TEST(DescribeString, EscapesWhatDoesNotPrint) {

@@ -16,24 +16,12 @@
 #include <string>
 
 #include "api/token/token_protection.hpp"
+#include "support/scoped_environment.hpp"
 
 namespace orvan::api {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::optional<std::string> environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::optional<std::string>(value) : std::nullopt;
-}
-
-void restore_environment(const char* name, const std::optional<std::string>& value) {
-    if (value) {
-        ::setenv(name, value->c_str(), 1);
-    } else {
-        ::unsetenv(name);
-    }
-}
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -54,8 +42,6 @@ unsigned mode_of(const fs::path& path) {
 class TokenFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_xdg_ = environment("XDG_CONFIG_HOME");
-        saved_home_ = environment("HOME");
         saved_cwd_ = fs::current_path();
         std::string pattern = (fs::temp_directory_path() / "orvan-token-test-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -69,8 +55,6 @@ protected:
 
     void TearDown() override {
         fs::current_path(saved_cwd_);
-        restore_environment("XDG_CONFIG_HOME", saved_xdg_);
-        restore_environment("HOME", saved_home_);
         std::error_code ignored;
         fs::remove_all(root_, ignored);
     }
@@ -86,8 +70,8 @@ protected:
     fs::path config_;
 
 private:
-    std::optional<std::string> saved_xdg_;
-    std::optional<std::string> saved_home_;
+    orvan::testing::ScopedEnvironment saved_config_home_{"XDG_CONFIG_HOME"};
+    orvan::testing::ScopedEnvironment saved_home_{"HOME"};
     fs::path saved_cwd_;
 };
 

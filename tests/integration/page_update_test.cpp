@@ -100,7 +100,7 @@ TEST_F(PageUpdate, RequestThatCannotBeSent) {
     EXPECT_EQ(run(api::site_page_update("t\n", "home", new_page())), std::unexpected("网络错误：builder error"s));
 
     service.on("PUT", kTarget, Answer::raw_bytes(""));
-    ScopedBaseUrl::set(service.base_url());
+    empty.set(service.base_url());
     EXPECT_EQ(run(api::site_page_update("t", "home", new_page())),
               std::unexpected("网络错误：error sending request for url (" + service.base_url() + kTarget + ")"));
 }

@@ -10,42 +10,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
-#include <string>
 
 #include "fake_service/fake_service.hpp"
 #include "platform/async/queue_executor.hpp"
 #include "platform/async/task.hpp"
+#include "support/scoped_environment.hpp"
 
 namespace orvan::testing {
 
 using orvan::fake_service::Answer;
 using orvan::fake_service::FakeService;
 using orvan::fake_service::RecordedRequest;
-
-// Sets "ORVAN_API" (or unsets it for none) and puts the old value back.
-class ScopedBaseUrl {
-public:
-    explicit ScopedBaseUrl(std::optional<std::string> value) {
-        if (const char* old = std::getenv("ORVAN_API")) saved_ = old;
-        set(value);
-    }
-    ~ScopedBaseUrl() { set(saved_); }
-    ScopedBaseUrl(const ScopedBaseUrl&) = delete;
-    ScopedBaseUrl& operator=(const ScopedBaseUrl&) = delete;
-
-    static void set(const std::optional<std::string>& value) {
-        if (value) {
-            ::setenv("ORVAN_API", value->c_str(), 1);
-        } else {
-            ::unsetenv("ORVAN_API");
-        }
-    }
-
-private:
-    std::optional<std::string> saved_;
-};
 
 class ServiceTest : public ::testing::Test {
 protected:

@@ -2,45 +2,32 @@
 
 #include <string>
 
-#include "fake_service/fake_service.hpp"
-#include "main/app.hpp"
 #include "main/app_style.hpp"
-#include "platform/reactive/reactive.hpp"
-#include "platform/reactive_testing/test_driver.hpp"
-#include "integration/service_fixture.hpp"
-#include "support/temp_home.hpp"
+#include "pages/app_fixture.hpp"
 
 using namespace orvan::reactive;
-using orvan::fake_service::Answer;
-using orvan::fake_service::FakeService;
 using orvan::App;
-using orvan::testing::ScopedBaseUrl;
-using orvan::testing::TempHome;
+using orvan::testing::Answer;
 
 namespace {
 
-class AppTest : public ::testing::Test {
+// The console as it starts, with a service that refuses the status.
+class AppStart : public orvan::testing::AppTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(service.start());
+        AppTest::SetUp();
         service.on("GET", "/api/kernel/status", Answer::envelope(401, "unauthorised"));
-        base_url.emplace(service.base_url());
     }
-    void TearDown() override { base_url.reset(); }
 
     std::string h1(TestDriver& app) {
         auto title = app.find(query().tag("h1"));
         return title ? app.text(*title) : std::string("<no h1>");
     }
-
-    TempHome workspace;
-    FakeService service;
-    std::optional<ScopedBaseUrl> base_url;
 };
 
 }  // namespace
 
-TEST_F(AppTest, RendersTheStyleSheetThenTheRouterInMain) {
+TEST_F(AppStart, RendersTheStyleSheetThenTheRouterInMain) {
     TestDriver app([] { return component<App>(); });
     const std::string html = app.html();
     const std::string style = "<style>" + std::string(orvan::APP_STYLE) + "</style>";
@@ -49,7 +36,7 @@ TEST_F(AppTest, RendersTheStyleSheetThenTheRouterInMain) {
         << html.substr(style.size(), 120);
 }
 
-TEST_F(AppTest, StartsOnTheDashboardSignedOutWhenThereIsNoTokenFile) {
+TEST_F(AppStart, StartsOnTheDashboardSignedOutWhenThereIsNoTokenFile) {
     TestDriver app([] { return component<App>(); });
     EXPECT_TRUE(app.find(query().tag("h2").text("需要登录")));
     auto requests = service.requests();
@@ -58,8 +45,8 @@ TEST_F(AppTest, StartsOnTheDashboardSignedOutWhenThereIsNoTokenFile) {
     EXPECT_FALSE(requests[0].header("Authorization"));
 }
 
-TEST_F(AppTest, ASavedTokenIsReadOnceTrimmedAndSent) {
-    workspace.write_token_file("  tok-1\n");
+TEST_F(AppStart, ASavedTokenIsReadOnceTrimmedAndSent) {
+    home.write_token_file("  tok-1\n");
     TestDriver app([] { return component<App>(); });
     EXPECT_TRUE(app.find(query().cls("sidebar")));
     EXPECT_EQ(h1(app), "仪表盘");
@@ -68,15 +55,15 @@ TEST_F(AppTest, ASavedTokenIsReadOnceTrimmedAndSent) {
     EXPECT_EQ(requests[0].header("Authorization").value_or(""), "Bearer tok-1");
 
     // Deleting the file does not sign out: it was read at start only.
-    std::filesystem::remove(workspace.token_file());
+    std::filesystem::remove(home.token_file());
     ASSERT_TRUE(app.click(query().tag("a").text("订单")));
     app.settle();
     EXPECT_TRUE(app.find(query().cls("sidebar")));
     EXPECT_EQ(h1(app), "订单");
 }
 
-TEST_F(AppTest, EverySidebarLinkShowsItsPage) {
-    workspace.write_token_file("tok");
+TEST_F(AppStart, EverySidebarLinkShowsItsPage) {
+    home.write_token_file("tok");
     TestDriver app([] { return component<App>(); });
     const char* links[][2] = {
         {"追溯 / 审计", "追溯 / 审计"},   {"在途事务", "在途事务"},     {"授权", "授权"},
@@ -105,8 +92,8 @@ TEST_F(AppTest, EverySidebarLinkShowsItsPage) {
     EXPECT_TRUE(app.opened_external().empty());
 }
 
-TEST_F(AppTest, ANewRouteMountsAFreshPage) {
-    workspace.write_token_file("tok");
+TEST_F(AppStart, ANewRouteMountsAFreshPage) {
+    home.write_token_file("tok");
     TestDriver app([] { return component<App>(); });
     ASSERT_EQ(service.requests().size(), 1u);
     ASSERT_TRUE(app.click(query().tag("a").text("套餐")));

@@ -7,9 +7,11 @@
 
 #include "http_test_servers.hpp"
 #include "platform/http/http_client.hpp"
+#include "support/closed_port.hpp"
 
 using namespace orvan::http;
 using namespace orvan::http::testing;
+using orvan::testing::closed_port;
 
 namespace {
 

@@ -19,9 +19,11 @@
 #include "platform/http/http_client.hpp"
 #include "platform/http/http_transfer.hpp"
 #include "platform/http/prepared_request.hpp"
+#include "support/closed_port.hpp"
 
 using namespace orvan::http;
 using namespace orvan::http::testing;
+using orvan::testing::closed_port;
 using namespace std::chrono_literals;
 
 namespace {

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <array>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "http_test_servers.hpp"
 #include "platform/http/http_client.hpp"
+#include "support/scoped_environment.hpp"
 
 using namespace orvan::http;
 using namespace orvan::http::testing;
@@ -57,21 +59,9 @@ private:
 class HttpProxy : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (std::size_t i = 0; i < kVariables.size(); ++i) {
-            const char* value = std::getenv(kVariables[i]);
-            saved_[i] = value ? std::optional<std::string>(value) : std::nullopt;
-            unsetenv(kVariables[i]);
-        }
+        for (const char* name : kVariables) cleared_.emplace_back(name, std::nullopt);
     }
-    void TearDown() override {
-        for (std::size_t i = 0; i < kVariables.size(); ++i) {
-            if (saved_[i]) {
-                setenv(kVariables[i], saved_[i]->c_str(), 1);
-            } else {
-                unsetenv(kVariables[i]);
-            }
-        }
-    }
+    void TearDown() override { cleared_.clear(); }
     static void set(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
 
     static std::string body_of(std::string url) {
@@ -83,7 +73,8 @@ protected:
     NamedServer origin_{"origin"};
 
 private:
-    std::array<std::optional<std::string>, kVariables.size()> saved_;
+    // Every proxy variable unset for the test, and as it was afterwards.
+    std::deque<orvan::testing::ScopedEnvironment> cleared_;
 };
 
 }  // namespace

@@ -35,7 +35,6 @@
 
 #include "platform/async/queue_executor.hpp"
 #include "platform/http/http_client.hpp"
-#include "support/closed_port.hpp"
 
 namespace orvan::http::testing {
 
@@ -245,7 +244,5 @@ private:
     int port_ = 0;
     std::thread thread_;
 };
-
-using orvan::testing::closed_port;
 
 }  // namespace orvan::http::testing

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstddef>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <vector>
 
@@ -154,6 +156,24 @@ TEST(Elements, CheckBoxStateIsAPropertyWrittenAtEveryRender) {
     app.set_checked(box, false);
     EXPECT_EQ(app.property(box, "checked"), "false");
     EXPECT_EQ(app.html(), "<input type=\"checkbox\"><span>off</span>");
+}
+
+TEST(Elements, MapNodesMakesOneNodePerItemInOrder) {
+    const std::vector<std::string> names{"b", "a", "c"};
+    TestDriver app([&] {
+        return fragment({
+            el("ul", {}, map_nodes(names, [](const std::string& name) { return el("li", {}, {text(name)}); })),
+            el("ol", {}, map_nodes(names, [](const std::string& name, std::size_t index) {
+                   return el("li", {}, {text(std::to_string(index) + name)});
+               })),
+            el("p", {}, map_nodes(std::vector<int>{}, [](int) { return text("never"); })),
+            // A range that is neither sized nor a container, read once.
+            el("b", {}, map_nodes(names | std::views::filter([](const std::string& n) { return n != "a"; }),
+                                  [](const std::string& name) { return text(name); })),
+        });
+    });
+    EXPECT_EQ(app.html(), "<ul><li>b</li><li>a</li><li>c</li></ul><ol><li>0b</li><li>1a</li><li>2c</li></ol><p></p>"
+                          "<b>bc</b>");
 }
 
 TEST(Events, BubbleToAncestorsUntilStopped) {

@@ -3,9 +3,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "platform/async/background.hpp"
@@ -108,6 +111,41 @@ TEST(State, PeekDoesNotSubscribeAndInitialiserRunsOnce) {
     EXPECT_EQ(renders, 1);
     EXPECT_EQ(made, 1);
     EXPECT_EQ(app.html(), "7");
+}
+
+// Without a type, the cell holds what `init` is or makes, texts as std::string.
+TEST(State, TypeComesFromTheInitialValueUnlessGiven) {
+    TestDriver app([] {
+        const char* pointer = "pointer";
+        std::string owned = "owned";
+        auto count = use_state(0);
+        auto wide = use_state(std::int32_t{-3});
+        auto flag = use_state(false);
+        auto blank = use_state("");
+        auto literal = use_state("note");
+        auto from_pointer = use_state(pointer);
+        auto from_lvalue = use_state(owned);
+        auto made = use_state([] { return std::optional<std::string>("made"); });
+        auto made_text = use_state([] { return "made text"; });
+        auto given = use_state<std::int64_t>(7);
+        auto given_made = use_state<std::string>([] { return "given made"; });
+        static_assert(std::is_same_v<decltype(count), Signal<int>>);
+        static_assert(std::is_same_v<decltype(wide), Signal<std::int32_t>>);
+        static_assert(std::is_same_v<decltype(flag), Signal<bool>>);
+        static_assert(std::is_same_v<decltype(blank), Signal<std::string>>);
+        static_assert(std::is_same_v<decltype(literal), Signal<std::string>>);
+        static_assert(std::is_same_v<decltype(from_pointer), Signal<std::string>>);
+        static_assert(std::is_same_v<decltype(from_lvalue), Signal<std::string>>);
+        static_assert(std::is_same_v<decltype(made), Signal<std::optional<std::string>>>);
+        static_assert(std::is_same_v<decltype(made_text), Signal<std::string>>);
+        static_assert(std::is_same_v<decltype(given), Signal<std::int64_t>>);
+        static_assert(std::is_same_v<decltype(given_made), Signal<std::string>>);
+        return text(std::to_string(count.get()) + "|" + std::to_string(wide.get()) + "|" +
+                    (flag.get() ? "true" : "false") + "|" + blank.get() + "|" + literal.get() + "|" +
+                    from_pointer.get() + "|" + from_lvalue.get() + "|" + made.get().value_or("none") + "|" +
+                    made_text.get() + "|" + std::to_string(given.get()) + "|" + given_made.get());
+    });
+    EXPECT_EQ(app.html(), "0|-3|false||note|pointer|owned|made|made text|7|given made");
 }
 
 namespace {
@@ -290,6 +328,46 @@ TEST(Resource, CoroutineLoaderThatFinishesAtOnceShowsInTheFirstBatch) {
     base->set(1);
     app.drain();
     EXPECT_EQ(app.html(), "1+2");
+}
+
+// The two sides of a loader of std::expected, read without unpacking; the
+// last result stays while a new load runs.
+TEST(Resource, PendingDataAndFailureOfAnExpectedResult) {
+    Gate gate;
+    std::optional<Signal<bool>> fail_cell;
+    TestDriver app([&] {
+        auto fail = use_state(false);
+        fail_cell = fail;
+        auto r = use_resource([fail, &gate]() -> orvan::async::Task<std::expected<std::string, std::string>> {
+            const bool failing = fail.get();
+            std::string loaded = co_await gated_load("x", &gate, false);
+            if (failing) co_return std::unexpected("failed: " + loaded);
+            co_return loaded;
+        });
+        static_assert(std::is_same_v<decltype(r.data()), const std::string*>);
+        static_assert(std::is_same_v<decltype(r.failure()), const std::string*>);
+        std::string shown = r.pending() ? "pending" : "landed";
+        shown += r.data() ? " data=" + *r.data() : " no data";
+        shown += r.failure() ? " failure=" + *r.failure() : " no failure";
+        return text(shown);
+    }, false);
+    EXPECT_EQ(app.html(), "pending no data no failure");
+
+    gate.open = true;
+    ASSERT_TRUE(app.settle());
+    EXPECT_EQ(app.html(), "landed data=loaded x no failure");
+
+    gate.open = false;
+    fail_cell->set(true);
+    app.drain();
+    EXPECT_EQ(app.html(), "landed data=loaded x no failure");
+    gate.open = true;
+    ASSERT_TRUE(app.settle());
+    EXPECT_EQ(app.html(), "landed no data failure=failed: loaded x");
+
+    fail_cell->set(false);
+    ASSERT_TRUE(app.settle());
+    EXPECT_EQ(app.html(), "landed data=loaded x no failure");
 }
 
 namespace {

@@ -9,13 +9,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "support/scoped_environment.hpp"
 
 namespace orvan::testing {
 
@@ -23,7 +23,6 @@ class TempHome {
 public:
     TempHome() {
         namespace fs = std::filesystem;
-        if (const char* old = std::getenv("XDG_CONFIG_HOME")) saved_config_ = old;
         saved_cwd_ = fs::current_path();
         std::string pattern = (fs::temp_directory_path() / "orvan-shell-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
@@ -33,16 +32,11 @@ public:
         root_ = pattern;
         fs::create_directories(root_ / "work");
         fs::current_path(root_ / "work");
-        ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+        config_home_.set((root_ / "config").string());
     }
     ~TempHome() {
         std::error_code ignored;
         std::filesystem::current_path(saved_cwd_, ignored);
-        if (saved_config_) {
-            ::setenv("XDG_CONFIG_HOME", saved_config_->c_str(), 1);
-        } else {
-            ::unsetenv("XDG_CONFIG_HOME");
-        }
         if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
     }
     TempHome(const TempHome&) = delete;
@@ -60,9 +54,9 @@ public:
     }
 
 private:
+    ScopedEnvironment config_home_{"XDG_CONFIG_HOME"};
     std::filesystem::path root_;
     std::filesystem::path saved_cwd_;
-    std::optional<std::string> saved_config_;
 };
 
 }  // namespace orvan::testing

@@ -6,8 +6,8 @@
 #include "api/records/body_buffer.hpp"
 #include "api/records/envelope.hpp"
 #include "api/client/operations_paths.hpp"
-#include "api/json/utf8_lossy.hpp"
 #include "platform/http/http_client.hpp"
+#include "platform/text/utf8_lossy.hpp"
 
 namespace orvan::api {
 
@@ -23,7 +23,7 @@ ApiTask<SitePage> site_page_update(std::string token, std::string slug, SitePage
     auto response = co_await orvan::http::send(std::move(outgoing));
     std::string text;
     if (response) {
-        text = decode_utf8_lossy(std::move(response->body));
+        text = orvan::text::decode_utf8_lossy(std::move(response->body));
     } else if (response.error().stage == orvan::http::Failure::Stage::Send) {
         co_return std::unexpected("网络错误：" + response.error().description);
     }

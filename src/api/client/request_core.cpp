@@ -5,8 +5,8 @@
 #include "api/client/base_url.hpp"
 #include "api/records/envelope.hpp"
 #include "api/client/reason_phrase.hpp"
-#include "api/json/utf8_lossy.hpp"
 #include "platform/http/http_client.hpp"
+#include "platform/text/utf8_lossy.hpp"
 
 namespace orvan::api {
 
@@ -41,7 +41,7 @@ ApiTask<json::Value> request(Method method, std::string path, std::string token,
     if (!response) co_return std::unexpected(failure_text(response.error()));
 
     const int status = response->status;
-    const std::string text = decode_utf8_lossy(std::move(response->body));
+    const std::string text = orvan::text::decode_utf8_lossy(std::move(response->body));
     if (status < 200 || status > 299) {
         co_return std::unexpected(fmt::format("HTTP {}：{}", status_with_reason(status), text));
     }

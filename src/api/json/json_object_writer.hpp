@@ -23,6 +23,7 @@
 
 #include "api/json/json_value.hpp"
 #include "api/json/json_writer.hpp"
+#include "platform/text/json_string.hpp"
 
 namespace orvan::api::json_object {
 
@@ -44,7 +45,7 @@ consteval Field<Record, Type> field(std::string_view name, Type Record::*member)
     return {name, member};
 }
 
-inline void write_member_value(std::string& out, const std::string& text) { write_string(out, text); }
+inline void write_member_value(std::string& out, const std::string& text) { text::append_json_string(out, text); }
 inline void write_member_value(std::string& out, bool value) { write_bool(out, value); }
 inline void write_member_value(std::string& out, float value) { write_float32(out, value); }
 inline void write_member_value(std::string& out, const json::Value& value) { write_json_value(out, value); }

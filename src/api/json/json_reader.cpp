@@ -129,17 +129,6 @@ inline std::uint64_t key_prefix(const char* p, std::size_t size, const char* rea
     return word;
 }
 
-}  // namespace
-
-json::Value to_value(const Number& number) {
-    switch (number.form) {
-        case Number::Form::unsigned_integer: return json::Value{number.unsigned_value};
-        case Number::Form::negative_integer: return json::Value{number.signed_value};
-        case Number::Form::floating: break;
-    }
-    return json::Value{number.float_value};
-}
-
 std::string describe(const Number& number) {
     switch (number.form) {
         case Number::Form::unsigned_integer: return describe_unsigned(number.unsigned_value);
@@ -148,8 +137,6 @@ std::string describe(const Number& number) {
     }
     return describe_float(number.float_value);
 }
-
-namespace {
 
 thread_local std::unique_ptr<TextReader::Scratch> spare_scratch;
 
@@ -911,21 +898,17 @@ bool TextReader::parse_escape(std::string& out) {
     }
 }
 
+// Four hex digits. A character that is no hex digit fails just after
+// itself, even when the text ends before the fourth digit would.
 bool TextReader::decode_hex4(std::uint32_t& out) {
-    if (end_ - cur_ < 4) {
-        cur_ = end_;
-        return fail_here(syntax::eof_string);
-    }
-    int value = 0;
-    bool valid = true;
+    std::uint32_t value = 0;
     for (int i = 0; i < 4; ++i) {
-        const int digit = orvan::text::hex_digit_value(cur_[i]);
-        valid &= digit >= 0;
-        value = value * 16 + (digit & 0xF);
+        if (cur_ == end_) return fail_here(syntax::eof_string);
+        const int digit = orvan::text::hex_digit_value(*cur_++);
+        if (digit < 0) return fail_here(syntax::invalid_escape);
+        value = value * 16 + static_cast<std::uint32_t>(digit);
     }
-    cur_ += 4;
-    if (!valid) return fail_here(syntax::invalid_escape);
-    out = static_cast<std::uint32_t>(value);
+    out = value;
     return true;
 }
 

@@ -30,9 +30,6 @@ struct Number {
     double float_value = 0.0;
 };
 
-[[nodiscard]] json::Value to_value(const Number& number);
-[[nodiscard]] std::string describe(const Number& number);
-
 // Outcome of one step through an array or an object.
 enum class Step : std::uint8_t { item, end, failed };
 // What a record's value turned out to be.

@@ -1,30 +1,14 @@
 #include "api/json/json_writer.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <type_traits>
 #include <vector>
 
+#include "platform/text/json_string.hpp"
+
 namespace orvan::api {
 namespace {
-
-// Per byte: 0 when it is copied as is, 'u' for the six-character \u00xx form,
-// otherwise the letter that follows the backslash.
-constexpr std::array<char, 256> kEscapes = [] {
-    std::array<char, 256> table{};
-    for (int byte = 0; byte < 0x20; ++byte) table[byte] = 'u';
-    table['\b'] = 'b';
-    table['\t'] = 't';
-    table['\n'] = 'n';
-    table['\f'] = 'f';
-    table['\r'] = 'r';
-    table['"'] = '"';
-    table['\\'] = '\\';
-    return table;
-}();
-
-constexpr char kHexDigits[] = "0123456789abcdef";
 
 // Writes a finite value as its shortest round-trip digits. `plain_min` and
 // `plain_max` bound the decimal exponent of the first significant digit for
@@ -100,7 +84,7 @@ void write_members(std::string& out, const Members& members, MemberOf member_of)
         const json::Member& member = member_of(element);
         if (!first) out.push_back(',');
         first = false;
-        write_string(out, member.key);
+        text::append_json_string(out, member.key);
         out.push_back(':');
         write_json_value(out, member.value);
     }
@@ -125,33 +109,6 @@ void write_object(std::string& out, const json::Object& object) {
 }
 
 }  // namespace
-
-void write_string(std::string& out, std::string_view text) {
-    // Room for the text without escapes up front, so a long text grows the
-    // buffer once instead of once per doubling.
-    const std::size_t unescaped_size = out.size() + text.size() + 2;
-    if (out.capacity() < unescaped_size) out.reserve(unescaped_size);
-    out.push_back('"');
-    const char* run = text.data();
-    const char* const end = text.data() + text.size();
-    for (const char* cursor = run; cursor != end; ++cursor) {
-        const auto byte = static_cast<unsigned char>(*cursor);
-        const char escape = kEscapes[byte];
-        if (escape == 0) [[likely]]
-            continue;
-        out.append(run, cursor);
-        if (escape == 'u') {
-            const char six[] = {'\\', 'u', '0', '0', kHexDigits[byte >> 4], kHexDigits[byte & 0xF]};
-            out.append(six, sizeof six);
-        } else {
-            const char two[] = {'\\', escape};
-            out.append(two, sizeof two);
-        }
-        run = cursor + 1;
-    }
-    out.append(run, end);
-    out.push_back('"');
-}
 
 void write_bool(std::string& out, bool value) { out.append(value ? "true" : "false"); }
 
@@ -184,7 +141,7 @@ void write_json_value(std::string& out, const json::Value& value) {
             } else if constexpr (std::is_same_v<Held, double>) {
                 write_float64(out, held);
             } else if constexpr (std::is_same_v<Held, std::string>) {
-                write_string(out, held);
+                text::append_json_string(out, held);
             } else if constexpr (std::is_same_v<Held, json::Array>) {
                 write_array(out, held);
             } else if constexpr (std::is_same_v<Held, json::Object>) {

@@ -1,9 +1,9 @@
 // Compact JSON text writing: the primitives that request bodies are built
 // from, and a writer for a whole JSON value. Everything appends to the
-// caller's buffer and cannot fail.
+// caller's buffer and cannot fail. Texts are written by
+// text::append_json_string in its Json mode.
 //
 //   std::string out;
-//   write_string(out, "知\n");         // "知\n" with the line feed escaped
 //   write_float32(out, 0.7f);          // 0.7
 //   write_json_value(out, value);      // objects in ascending key order
 #pragma once
@@ -16,10 +16,6 @@
 #include "api/json/json_value.hpp"
 
 namespace orvan::api {
-
-// A JSON string: quote, backslash and control bytes escaped, every other
-// byte (solidus, DEL and non-ASCII included) copied as is.
-void write_string(std::string& out, std::string_view text);
 
 void write_bool(std::string& out, bool value);
 

@@ -30,12 +30,10 @@ std::string invalid_value(std::string_view value, std::string_view expected) {
 
 }  // namespace errors
 
-std::string describe_bool(bool value) { return value ? "boolean `true`" : "boolean `false`"; }
+namespace {
 
-std::string describe_unsigned(std::uint64_t value) { return fmt::format("integer `{}`", value); }
-
-std::string describe_signed(std::int64_t value) { return fmt::format("integer `{}`", value); }
-
+// The shortest digits that read back as `value`, written positionally with at
+// least one digit after the point: "0.0", "1.5", "100000000000000000000.0".
 std::string positional_float_text(double value) {
     // Shortest round-trip digits in scientific form, then laid out positionally.
     char buffer[64];
@@ -73,6 +71,14 @@ std::string positional_float_text(double value) {
     }
     return out;
 }
+
+}  // namespace
+
+std::string describe_bool(bool value) { return value ? "boolean `true`" : "boolean `false`"; }
+
+std::string describe_unsigned(std::uint64_t value) { return fmt::format("integer `{}`", value); }
+
+std::string describe_signed(std::int64_t value) { return fmt::format("integer `{}`", value); }
 
 std::string describe_float(double value) { return fmt::format("floating point `{}`", positional_float_text(value)); }
 

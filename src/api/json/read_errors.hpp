@@ -45,16 +45,14 @@ namespace errors {
 }  // namespace errors
 
 // Value descriptions: "null", "boolean `true`", "integer `-1`",
-// "floating point `1.5`", "string \"x\"", "sequence", "map".
+// "floating point `1.5`", "string \"x\"", "sequence", "map". A float is
+// written with the shortest digits that read back as it, positionally and
+// with at least one digit after the point ("0.0", "100000000000000000000.0").
 [[nodiscard]] std::string describe_bool(bool value);
 [[nodiscard]] std::string describe_unsigned(std::uint64_t value);
 [[nodiscard]] std::string describe_signed(std::int64_t value);
 [[nodiscard]] std::string describe_float(double value);
 [[nodiscard]] std::string describe_string(std::string_view value);
 [[nodiscard]] std::string describe(const json::Value& value);
-
-// The shortest digits that read back as `value`, written positionally with at
-// least one digit after the point: "0.0", "1.5", "100000000000000000000.0".
-[[nodiscard]] std::string positional_float_text(double value);
 
 }  // namespace orvan::api

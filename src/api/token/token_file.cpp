@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "api/token/token_protection.hpp"
-#include "api/json/unicode_text.hpp"
+#include "platform/text/utf8.hpp"
+#include "platform/text/white_space.hpp"
 
 namespace orvan::api {
 namespace {
@@ -96,8 +97,8 @@ std::optional<std::string> load_token() {
     } else {
         text = std::move(content);
     }
-    if (!text || !is_valid_utf8(*text)) return std::nullopt;
-    const std::string_view token = trim_white_space(*text);
+    if (!text || !orvan::text::is_valid_utf8(*text)) return std::nullopt;
+    const std::string_view token = orvan::text::trim_white_space(*text);
     if (token.empty()) return std::nullopt;
     return std::string(token);
 }

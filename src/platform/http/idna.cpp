@@ -1,8 +1,8 @@
 #include "platform/http/idna.hpp"
 
 #include "platform/http/punycode.hpp"
-#include "platform/http/utf8.hpp"
 #include "platform/text/ascii_case.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace orvan::http {
 
@@ -209,7 +209,7 @@ std::optional<std::string> domain_to_ascii(std::string_view domain) {
         return out;
     }
 
-    const auto code_points = utf8::decode(domain);
+    const auto code_points = text::decode_utf8(domain);
     if (!code_points) return std::nullopt;
     std::u32string mapped;
     for (char32_t c : *code_points) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/http/url.hpp"
-#include "platform/http/url_percent_encoding.hpp"
 #include "platform/text/ascii_case.hpp"
+#include "platform/text/percent_decode.hpp"
 
 namespace orvan::http {
 
@@ -54,8 +54,8 @@ std::expected<PreparedRequest, Failure> prepare_request(Request request) {
     }
     prepared.url = url->href({.credentials = false, .fragment = false});
     if (!url->username.empty() || !url->password.empty()) {
-        prepared.username = percent_decode(url->username);
-        prepared.password = percent_decode(url->password);
+        prepared.username = text::percent_decode(url->username);
+        prepared.password = text::percent_decode(url->password);
     }
 
     // curl would add its own Accept, a form Content-Type for bodies and

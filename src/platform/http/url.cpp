@@ -5,8 +5,8 @@
 
 #include "platform/http/url_host.hpp"
 #include "platform/http/url_percent_encoding.hpp"
-#include "platform/http/utf8.hpp"
 #include "platform/text/ascii_case.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace orvan::http {
 
@@ -419,8 +419,6 @@ private:
 
 }  // namespace
 
-bool Url::is_special() const { return find_special(scheme) != nullptr; }
-
 std::string Url::href(Parts parts) const {
     std::string out = scheme + ":";
     if (host) {
@@ -446,7 +444,7 @@ std::string Url::href(Parts parts) const {
 }
 
 std::expected<Url, std::string> parse_url(std::string_view input) {
-    if (!utf8::is_valid(input)) return std::unexpected("not UTF-8");
+    if (!text::is_valid_utf8(input)) return std::unexpected("not UTF-8");
     return Parser(clean_input(input)).run();
 }
 

@@ -36,7 +36,6 @@ struct Url {
         bool fragment = true;
     };
 
-    [[nodiscard]] bool is_special() const;
     // The serialised URL, with all parts or only some.
     [[nodiscard]] std::string href(Parts parts) const;
     [[nodiscard]] std::string href() const { return href(Parts{}); }

@@ -8,8 +8,9 @@
 
 #include "platform/http/idna.hpp"
 #include "platform/http/url_percent_encoding.hpp"
-#include "platform/http/utf8.hpp"
 #include "platform/text/hex_digit.hpp"
+#include "platform/text/percent_decode.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace orvan::http {
 
@@ -243,8 +244,8 @@ std::optional<std::string> parse_host(std::string_view input, bool opaque) {
     if (opaque) return parse_opaque_host(input);
     if (input.empty()) return std::nullopt;
 
-    const std::string domain = percent_decode(input);
-    if (!utf8::is_valid(domain)) return std::nullopt;
+    const std::string domain = text::percent_decode(input);
+    if (!text::is_valid_utf8(domain)) return std::nullopt;
     auto ascii = domain_to_ascii(domain);
     if (!ascii) return std::nullopt;
     for (char c : *ascii) {

@@ -1,10 +1,8 @@
 #include "platform/http/url_percent_encoding.hpp"
 
-#include "platform/text/hex_digit.hpp"
-
 namespace orvan::http {
 
-using text::hex_digit_value;
+namespace {
 
 bool in_encode_set(unsigned char byte, EncodeSet set) {
     if (byte < 0x20 || byte >= 0x7F) return true;
@@ -27,6 +25,8 @@ bool in_encode_set(unsigned char byte, EncodeSet set) {
     return true;
 }
 
+}  // namespace
+
 void percent_encode_append(std::string& out, std::string_view bytes, EncodeSet set) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     for (char c : bytes) {
@@ -39,21 +39,6 @@ void percent_encode_append(std::string& out, std::string_view bytes, EncodeSet s
             out.push_back(c);
         }
     }
-}
-
-std::string percent_decode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex_digit_value(text[i + 1]) >= 0 &&
-            hex_digit_value(text[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hex_digit_value(text[i + 1]) * 16 + hex_digit_value(text[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
 }
 
 }  // namespace orvan::http

@@ -1,5 +1,7 @@
-// Percent-encoding for URL parts: the encode sets of the URL standard and
-// percent-decoding.
+// Percent-encoding for URL parts: the encode sets of the URL standard. The
+// decoder is text::percent_decode.
+//
+//   percent_encode_append(out, "a b<", EncodeSet::Query);   // appends "a%20b%3C"
 #pragma once
 
 #include <string>
@@ -18,12 +20,7 @@ enum class EncodeSet {
     Userinfo,      // Path + / : ; = @ [ \ ] ^ |
 };
 
-[[nodiscard]] bool in_encode_set(unsigned char byte, EncodeSet set);
-
 // Appends `bytes` to `out`, writing each byte of the set as "%XX" (upper-case hex).
 void percent_encode_append(std::string& out, std::string_view bytes, EncodeSet set);
-
-// "%XX" with two hex digits becomes that byte; every other byte, a lone "%" included, stays.
-[[nodiscard]] std::string percent_decode(std::string_view text);
 
 }  // namespace orvan::http

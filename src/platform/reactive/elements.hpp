@@ -25,8 +25,10 @@
 // outside the console.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <ranges>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -110,5 +112,26 @@ Node fragment(const std::vector<Node>& children);
 
 // Renders nothing: no element and no text reach the page.
 inline Node empty() { return Node(); }
+
+// One node per item, in the items' order: `make(item)`, or `make(item, index)`
+// when it takes the index (from 0) too. Key the nodes when items can move.
+//   el("ul", {}, map_nodes(names, [](const std::string& name) { return el("li", {}, {text(name)}); }))
+template <class Range, class F>
+std::vector<Node> map_nodes(Range&& items, F make) {
+    std::vector<Node> nodes;
+    if constexpr (std::ranges::sized_range<Range>) nodes.reserve(std::ranges::size(items));
+    std::size_t index = 0;
+    for (auto&& item : items) {
+        if constexpr (std::is_invocable_r_v<Node, F&, decltype((item)), std::size_t>) {
+            nodes.push_back(make(item, index));
+        } else {
+            static_assert(std::is_invocable_r_v<Node, F&, decltype((item))>,
+                          "map_nodes wants a function of the item, or of the item and its index, making a Node");
+            nodes.push_back(make(item));
+        }
+        ++index;
+    }
+    return nodes;
+}
 
 }  // namespace orvan::reactive

@@ -17,13 +17,9 @@ class Event {
 public:
     explicit Event(const HostEvent& from) : host_(from) {}
 
-    // "click" or "input".
-    const std::string& type() const { return host_.type; }
     // For input: the element's value as text; "true"/"false" for a check box.
     const std::string& value() const { return host_.value; }
-    // For click: the mouse button (0 main) and whether a modifier key was held.
-    int button() const { return host_.button; }
-    bool modified() const { return host_.modified; }
+    // For click: the main button with no modifier key held.
     bool plain_click() const { return host_.button == 0 && !host_.modified; }
 
     // Tells that this listener did not handle the event: a click on a link

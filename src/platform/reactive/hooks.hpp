@@ -1,16 +1,30 @@
 // Hooks: state a component keeps between renders.
 //
 //   Node render() const {
-//       auto count = use_state<int>(0);                       // same cell at every render
-//       auto token = use_state<std::optional<std::string>>([] { return load_token(); });
+//       auto count = use_state(0);                            // Signal<int>, same cell at every render
+//       auto note = use_state("");                            // Signal<std::string>
+//       auto token = use_state([] { return load_token(); });  // Signal<std::optional<std::string>>
+//       auto limit = use_state<std::int64_t>(100);            // the type given, not deduced
 //       const AuthState& auth = provide_context<AuthState>([&] { return AuthState{token, account}; });
 //       const AuthState& outer = use_context<AuthState>();   // nearest provider above
 //       spawn([=]() -> Task<void> { co_await ...; count.set(1); });
 //       ...
 //   }
 //
-// Hooks run in a fixed order at every render: each call site keeps its slot,
-// so never call them under a condition or in a loop whose length changes.
+// Hooks run in a fixed order at every render: each call site keeps its slot
+// by its place in that order. So call them only at the top of a render, and
+// never
+//   - under a condition (`if (loaded) use_state(...)`),
+//   - in a loop, or in a function that builds one node per row (the one
+//     given to map_nodes, a table's row function): it runs as many times as
+//     there are rows,
+//   - in the view function of a loaded value, which runs only once the data
+//     is there,
+//   - in an event handler or a task: they run outside the render (this one
+//     is stopped at once).
+// A render that calls another kind of hook in a slot, or another number of
+// hooks than the render before, stops the program with a message naming the
+// component; two hooks of the same kind and type swapping places go unseen.
 // A component's cells, resources and tasks go when it unmounts; tasks still
 // waiting are destroyed, which cancels their background work.
 #pragma once
@@ -19,6 +33,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
@@ -62,6 +77,24 @@ T make_initial(Init&& init) {
     }
 }
 
+// What use_state(init) holds when no type is given: the value's own type,
+// or the result type of a function given; texts as std::string.
+template <class V>
+using StoredText = std::conditional_t<std::is_same_v<V, const char*> || std::is_same_v<V, char*>, std::string, V>;
+
+template <class Init>
+auto deduced_state() {
+    using Given = std::decay_t<Init>;
+    if constexpr (std::is_invocable_v<Given&>) {
+        return std::type_identity<StoredText<std::decay_t<std::invoke_result_t<Given&>>>>{};
+    } else {
+        return std::type_identity<StoredText<Given>>{};
+    }
+}
+
+template <class T, class Init>
+using StateType = std::conditional_t<std::is_void_v<T>, typename decltype(deduced_state<Init>())::type, T>;
+
 template <class T>
 struct StateSlot : HookSlot {
     explicit StateSlot(Signal<T> s) : signal(std::move(s)) {}
@@ -83,11 +116,14 @@ const void* type_key() {
 }  // namespace detail
 
 // A state cell, made on the first render from `init` (a value, or a
-// function called once), and the same cell at every later render.
-template <class T, class Init>
-Signal<T> use_state(Init&& init) {
-    auto& slot = detail::use_slot<detail::StateSlot<T>>("use_state", [&](detail::Instance&) {
-        return std::make_unique<detail::StateSlot<T>>(Signal<T>(detail::make_initial<T>(std::forward<Init>(init))));
+// function called once), and the same cell at every later render. Its type
+// is T when given, else that of `init` (see the examples above).
+template <class T = void, class Init>
+auto use_state(Init&& init) {
+    using V = detail::StateType<T, Init>;
+    static_assert(!std::is_void_v<V>, "use_state needs a value, or a function that returns one");
+    auto& slot = detail::use_slot<detail::StateSlot<V>>("use_state", [&](detail::Instance&) {
+        return std::make_unique<detail::StateSlot<V>>(Signal<V>(detail::make_initial<V>(std::forward<Init>(init))));
     });
     return slot.signal;
 }

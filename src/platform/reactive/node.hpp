@@ -29,7 +29,6 @@ public:
     // placeholder.
     Node key(std::string_view key) const;
 
-    bool is_empty() const { return raw_ == nullptr; }
     detail::VNode* raw() const { return raw_; }
 
     friend bool operator==(const Node&, const Node&) = default;

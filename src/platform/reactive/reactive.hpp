@@ -5,8 +5,8 @@
 //
 //   struct Greeter {
 //       Node render() const {
-//           auto name = use_state<std::string>("");
-//           auto busy = use_state<bool>(false);
+//           auto name = use_state("");                  // Signal<std::string>
+//           auto busy = use_state(false);               // Signal<bool>
 //           auto greeting = use_resource([name]() -> Task<std::string> {
 //               co_return co_await fetch_greeting(name.get());   // reloads when `name` changes
 //           });

@@ -4,7 +4,9 @@
 //       reload.get();                                   // a new load when the counter changes
 //       co_return co_await audit_list(auth.token.get().value_or(""));
 //   });
-//   if (const auto* loaded = entries.value()) ... else return Loading();
+//   if (entries.pending()) return Loading();
+//   if (const auto* failure = entries.failure()) return ErrorBox(*failure);
+//   const auto& list = *entries.data();
 //
 // The loader (a function returning Task<T>) runs when the component mounts,
 // and again whenever a signal that it read while starting (until its first
@@ -12,8 +14,9 @@
 // waiting when a new one starts, or when the component unmounts, is
 // destroyed: its background work is cancelled and its result never lands.
 // value() is the last result (nullptr while the first load is pending); it
-// stays while a new load runs. Reading value() in a render subscribes the
-// component to the result.
+// stays while a new load runs. For a loader of std::expected<V, E>, data()
+// and failure() read that result's two sides without unpacking it. Every
+// reader subscribes the rendering component to the result.
 #pragma once
 
 #include <memory>
@@ -26,6 +29,15 @@
 
 namespace orvan::reactive {
 
+namespace detail {
+template <class T>
+concept IsExpected = requires(const T& result) {
+    result.has_value();
+    *result;
+    result.error();
+};
+}  // namespace detail
+
 template <class T>
 class Resource {
 public:
@@ -35,6 +47,25 @@ public:
     const T* value() const {
         state_->value_cell()->track();
         return state_->value ? &*state_->value : nullptr;
+    }
+
+    // No result has landed yet.
+    bool pending() const { return value() == nullptr; }
+
+    // The last result's value, or nullptr (none yet, or it failed).
+    auto data() const
+        requires detail::IsExpected<T>
+    {
+        const T* result = value();
+        return result != nullptr && result->has_value() ? &**result : nullptr;
+    }
+
+    // The last result's failure, or nullptr (none yet, or it succeeded).
+    auto failure() const
+        requires detail::IsExpected<T>
+    {
+        const T* result = value();
+        return result != nullptr && !result->has_value() ? &result->error() : nullptr;
     }
 
 private:

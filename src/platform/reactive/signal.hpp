@@ -1,6 +1,6 @@
 // Signal<T>: a copyable handle to one reactive state cell.
 //
-//   Signal<std::string> name = use_state<std::string>("");
+//   Signal<std::string> name = use_state("");
 //   text(name.get())                      // in a render: subscribes this component
 //   on_input([name](const Event& e) { name.set(e.value()); })
 //   reload.update([](int& n) { ++n; })

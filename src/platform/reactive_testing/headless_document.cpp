@@ -160,11 +160,6 @@ const HeadlessDocument::DocNode* HeadlessDocument::node(NodeId id) const {
     return it == nodes_.end() ? nullptr : &it->second;
 }
 
-bool HeadlessDocument::is_element(NodeId id) const {
-    const DocNode* n = node(id);
-    return n != nullptr && !n->is_text;
-}
-
 std::string HeadlessDocument::text_content(NodeId id) const {
     const DocNode* n = node(id);
     if (n == nullptr) return {};

@@ -45,7 +45,6 @@ public:
     std::string outer_html(NodeId id) const;
 
     const DocNode* node(NodeId id) const;
-    bool is_element(NodeId id) const;
     // Like textContent: the texts of all descendants, in order.
     std::string text_content(NodeId id) const;
     std::optional<std::string> attribute(NodeId id, std::string_view name) const;

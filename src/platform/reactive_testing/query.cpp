@@ -1,7 +1,5 @@
 #include "platform/reactive_testing/query.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 
 #include "platform/reactive_testing/headless_document.hpp"
@@ -84,17 +82,6 @@ bool Query::matches(const HeadlessDocument& document, NodeId id) const {
         if (text_part_ && content.find(*text_part_) == std::string::npos) return false;
     }
     return true;
-}
-
-std::string Query::describe() const {
-    std::string out = tag_.value_or("*");
-    for (const auto& c : classes_) out += "." + c;
-    for (const auto& [name, value] : attrs_) {
-        out += value ? fmt::format("[{}=\"{}\"]", name, *value) : fmt::format("[{}]", name);
-    }
-    if (text_) out += fmt::format(" with text \"{}\"", *text_);
-    if (text_part_) out += fmt::format(" containing \"{}\"", *text_part_);
-    return out;
 }
 
 }  // namespace orvan::reactive

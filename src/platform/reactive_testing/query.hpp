@@ -31,8 +31,6 @@ public:
     Query attr(std::string name, std::string value) const;
 
     bool matches(const HeadlessDocument& document, NodeId id) const;
-    // For messages: the conditions, CSS-like.
-    std::string describe() const;
 
 private:
     std::optional<std::string> tag_;

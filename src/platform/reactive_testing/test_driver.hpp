@@ -71,7 +71,6 @@ public:
     HeadlessDocument& document() { return document_; }
     const HeadlessDocument& document() const { return document_; }
     async::QueueExecutor& executor() { return executor_; }
-    Runtime& runtime() { return *runtime_; }
 
 private:
     void dispatch(const HostEvent& event);

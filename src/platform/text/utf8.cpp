@@ -29,4 +29,17 @@ std::size_t valid_utf8_prefix(std::string_view bytes) {
     return i;
 }
 
+std::optional<std::u32string> decode_utf8(std::string_view bytes) {
+    std::u32string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const DecodedCodePoint next = decode_code_point(bytes, i);
+        if (!next.valid) return std::nullopt;
+        out.push_back(next.code_point);
+        i += next.length;
+    }
+    return out;
+}
+
 }  // namespace orvan::text

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -65,6 +66,9 @@ struct DecodedCodePoint {
 
 // Strict UTF-8, as decode_code_point reads it.
 [[nodiscard]] inline bool is_valid_utf8(std::string_view bytes) { return valid_utf8_prefix(bytes) == bytes.size(); }
+
+// The code points of `bytes`, or nothing when they are not valid UTF-8.
+[[nodiscard]] std::optional<std::u32string> decode_utf8(std::string_view bytes);
 
 // Appends the UTF-8 form of `code_point` (a scalar value) to `out`.
 inline void append_utf8(std::string& out, char32_t code_point) {

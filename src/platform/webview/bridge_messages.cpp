@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 
 #include "platform/text/hex_digit.hpp"
+#include "platform/text/json_string.hpp"
 #include "platform/text/utf8.hpp"
-#include "platform/webview/json_string.hpp"
 
 namespace orvan::webview {
 
@@ -21,7 +21,7 @@ void append_number(std::string& out, const char* key, reactive::NodeId value) {
 
 void append_text(std::string& out, const char* key, const std::string& value) {
     fmt::format_to(std::back_inserter(out), ",\"{}\":", key);
-    append_json_string(out, value);
+    text::append_json_string(out, value, text::JsonStringMode::Script);
 }
 
 // A reader for the one flat object the page sends: string, integer and
