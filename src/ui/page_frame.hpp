@@ -5,6 +5,10 @@
 //
 // A list page with one form card and a table with a row button:
 //
+//   Task<std::expected<std::vector<api::AuditEntry>, std::string>> load_entries(std::string token) {
+//       const api::AuditQuery query;  // no braced temporaries inside co_await (g++ 12)
+//       co_return co_await api::audit_list(std::move(token), query);
+//   }
 //   Task<ui::Outcome> append_entry(std::string token, std::string kind) {
 //       const api::AuditAppendRequest body{.kind = std::move(kind), .subject = "x"};
 //       co_return ui::outcome_of(co_await api::audit_append(std::move(token), body), "已追加");
@@ -16,7 +20,7 @@
 //       auto kind = use_state("note");
 //       const ui::Messages messages = ui::use_messages();
 //       auto reload = ui::use_reload();
-//       auto list = ui::use_list_loader(auth.token_text(), reload, &api::audit_list_all);
+//       auto list = ui::use_list_loader(auth.token_text(), reload, &load_entries);
 //       const ui::Actions actions(auth, messages, reload);
 //
 //       return ui::PageFrame(auth, "条目", {
