@@ -95,11 +95,11 @@ TEST_F(AppStart, EverySidebarLinkShowsItsPage) {
 TEST_F(AppStart, ANewRouteMountsAFreshPage) {
     home.write_token_file("tok");
     TestDriver app([] { return component<App>(); });
-    ASSERT_EQ(service.requests().size(), 1u);
+    ASSERT_EQ(requests_to("GET", "/api/kernel/status").size(), 1u);
     ASSERT_TRUE(app.click(query().tag("a").text("套餐")));
     app.settle();
     ASSERT_TRUE(app.click(query().tag("a").text("仪表盘")));
     app.settle();
     // Back on the dashboard: a fresh page, so its status is loaded again.
-    EXPECT_EQ(service.requests().size(), 2u);
+    EXPECT_EQ(requests_to("GET", "/api/kernel/status").size(), 2u);
 }
