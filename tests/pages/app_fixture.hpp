@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "api/token/token_file.hpp"
@@ -55,6 +56,36 @@ protected:
             auth = provide_context<AuthState>([&] { return AuthState{token, account}; });
             return el("div", {attr("id", "main")}, {component<Router<Route>>()});
         });
+    }
+
+    // The shell opened straight at `path` with the given sign-in token (none:
+    // signed out), as if the operator had navigated there; the cells kept in
+    // `auth`. With `settle` false the page's loads may still be out.
+    void mount_at(std::string path, std::optional<std::string> token, bool settle = true) {
+        using namespace orvan::reactive;
+        app.reset();
+        app.emplace(
+            [this, path, token] {
+                auto token_cell = use_state<std::optional<std::string>>(token);
+                auto account = use_state<std::string>(std::string());
+                auth = provide_context<AuthState>([&] { return AuthState{token_cell, account}; });
+                provide_context<RouterContext>([&] { return RouterContext{Signal<History>(History{{path}, 0})}; });
+                return el("div", {attr("id", "main")}, {component<Outlet<Route>>()});
+            },
+            settle);
+    }
+
+    // Runs the main queue until `done` holds, while other requests may still
+    // wait at the service (settle() would wait for them too).
+    template <class Done>
+    bool pump_until(Done done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            app->drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
     }
 
     std::string main_html() const { return app->document().inner_html(*app->find(query().id("main"))); }

@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "api/client/request_core.hpp"
@@ -137,18 +136,6 @@ protected:
         const std::string shown = app->text(*found);
         const std::size_t blank = shown.find(' ');
         return blank == std::string::npos ? shown : shown.substr(blank + 1);
-    }
-
-    // Runs the main queue until `done` holds, while other requests still wait at the service.
-    template <class Done>
-    bool pump_until(Done done) {
-        const auto limit = std::chrono::steady_clock::now() + 5s;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > limit) return false;
-            app->drain();
-            std::this_thread::sleep_for(1ms);
-        }
-        return true;
     }
 
     bool shows_loading() const { return app->find(query().cls("muted").text("加载中…")).has_value(); }

@@ -14,7 +14,8 @@ ApiTask<ModelProviderView> provider_create(std::string token, ProviderCreateRequ
 }
 
 ApiTask<void> provider_delete(std::string token, std::string id) {
-    auto path = detail::object_path("/api/providers/", id);
+    // An empty id would leave "/api/providers/", the whole collection.
+    auto path = id.empty() ? std::nullopt : detail::object_path("/api/providers/", id);
     if (!path) co_return detail::unbuildable();
     co_return co_await del(std::move(*path), std::move(token));
 }

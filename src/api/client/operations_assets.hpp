@@ -1,7 +1,8 @@
 // The endpoints of model providers, plugins and devices, one operation each.
 // Every one takes the sign-in token first (the empty text sends no
 // Authorization header), then the object's id, then the body; an id of "."
-// or ".." fails with "网络错误：builder error" and sends nothing.
+// or ".." fails with "网络错误：builder error" and sends nothing, as does an
+// empty id for provider_delete, whose path would then name the collection.
 //
 //   auto devices = co_await device_list(token);
 //   auto toggled = co_await plugin_toggle(token, plugin_id, true);
