@@ -30,6 +30,23 @@ Patch insert(orvan::reactive::NodeId id, orvan::reactive::NodeId parent, orvan::
     return {.op = Op::Insert, .id = id, .parent = parent, .before = before};
 }
 
+// The mount element's HTML, for a host without the fixture.
+std::string page_html(WindowHost& host) {
+    std::optional<std::string> html;
+    webkit_web_view_evaluate_javascript(
+        host.web_view(), "document.getElementById('main').innerHTML", -1, nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer out) {
+            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+            gchar* text = value ? jsc_value_to_string(value) : g_strdup("?");
+            *static_cast<std::optional<std::string>*>(out) = text;
+            g_free(text);
+            if (value) g_object_unref(value);
+        },
+        &html);
+    if (!run_until([&] { return html.has_value(); })) return "timed out";
+    return *html;
+}
+
 }  // namespace
 
 TEST_F(WindowTest, OpensWithTheLayerDefaults) {
@@ -193,19 +210,42 @@ TEST(WindowHostStart, KeepsBatchesSentBeforeThePageLoaded) {
     document.apply(later);
     ASSERT_FALSE(host.loaded());
     ASSERT_TRUE(run_until([&] { return host.loaded(); }));
-    std::optional<std::string> html;
-    webkit_web_view_evaluate_javascript(
-        host.web_view(), "document.getElementById('main').innerHTML", -1, nullptr, nullptr, nullptr,
-        [](GObject* view, GAsyncResult* result, gpointer out) {
-            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
-            gchar* text = value ? jsc_value_to_string(value) : g_strdup("?");
-            *static_cast<std::optional<std::string>*>(out) = text;
-            g_free(text);
-            if (value) g_object_unref(value);
-        },
-        &html);
-    ASSERT_TRUE(run_until([&] { return html.has_value(); }));
-    EXPECT_EQ(*html, document.inner_html());
+    EXPECT_EQ(page_html(host), document.inner_html());
+}
+
+TEST(WindowHostStart, ALostPageLoadsAgainWithItsDocumentFirst) {
+    WindowHost host(default_window_options());
+    int loaded_calls = 0;
+    int lost_calls = 0;
+    host.on_loaded([&] { ++loaded_calls; });
+    host.on_document_lost([&] {
+        ++lost_calls;
+        return PatchList{element(1, "p"), text(2, "原样"), insert(2, 1), insert(1, 0)};
+    });
+    // Lost before it ever loaded: the batches kept so far are still the whole document.
+    bool lost_once = false;
+    g_signal_connect(host.web_view(), "load-changed",
+                     G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer lost) {
+                         if (event != WEBKIT_LOAD_COMMITTED || *static_cast<bool*>(lost)) return;
+                         *static_cast<bool*>(lost) = true;
+                         webkit_web_view_terminate_web_process(view);
+                     }),
+                     &lost_once);
+    host.apply({element(1, "p"), text(2, "早"), insert(2, 1), insert(1, 0)});
+    ASSERT_TRUE(run_until([&] { return host.loaded(); }));
+    g_signal_handlers_disconnect_by_data(host.web_view(), &lost_once);
+    EXPECT_TRUE(lost_once);
+    EXPECT_EQ(page_html(host), "<p>早</p>");
+    EXPECT_EQ(lost_calls, 0);
+
+    // Lost once loaded: the handler's document, then what came meanwhile.
+    webkit_web_view_terminate_web_process(host.web_view());
+    ASSERT_FALSE(host.loaded());
+    host.apply({{.op = Op::SetText, .id = 2, .value = "之后"}, element(3, "i"), insert(3, 0)});
+    ASSERT_TRUE(run_until([&] { return host.loaded(); }));
+    EXPECT_EQ(page_html(host), "<p>之后</p><i></i>");
+    EXPECT_EQ(lost_calls, 1);
+    EXPECT_EQ(loaded_calls, 1);
 }
 
 TEST(WindowHostStart, TellsWhenTheUserClosesTheWindow) {

@@ -4,16 +4,10 @@
 // arrive through the page's DOM.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <expected>
 #include <string>
-#include <vector>
 
-#include "platform/reactive_testing/headless_document.hpp"
-#include "platform/reactive/reactive.hpp"
-#include "platform/reactive/runtime.hpp"
-#include "window_fixture.hpp"
+#include "window_runtime_fixture.hpp"
 
 // Last: X11's headers define short macros (None, Status, Bool).
 #include <gdk/gdkx.h>
@@ -21,124 +15,6 @@
 using namespace orvan::reactive;
 using namespace orvan::webview;
 using namespace orvan::webview::testing;
-
-namespace {
-
-struct HomePage;
-struct OtherPage;
-
-struct TestRoute {
-    bool other = false;
-
-    std::string to_path() const { return other ? "/other" : "/"; }
-    static std::expected<TestRoute, std::string> parse(std::string_view path) {
-        if (path == "/") return TestRoute{false};
-        if (path == "/other") return TestRoute{true};
-        return std::unexpected("no route for " + std::string(path));
-    }
-    Node render(int) const;
-    bool operator==(const TestRoute&) const = default;
-};
-
-struct HomePage {
-    bool operator==(const HomePage&) const = default;
-
-    Node render() const {
-        auto count = use_state<int>(0);
-        auto name = use_state<std::string>("");
-        auto on = use_state<bool>(false);
-        auto items = use_state<std::vector<std::string>>(
-            std::vector<std::string>{"a < b", "&amp; stays text", "\"引号\" 'x'", "中文"});
-        std::vector<Node> rows;
-        for (const auto& item : items.get()) rows.push_back(el("li", {}, {text(item)}).key(item));
-        return el("div", {cls("home")}, {
-            el("button", {attr("id", "add"), on_click([count] { count.update([](int& n) { ++n; }); })}, {text("加一")}),
-            el("span", {attr("id", "count")}, {text("次数 " + std::to_string(count.get()))}),
-            el("input", {attr("id", "name"), attr("value", name.get()),
-                         on_input([name](const std::string& value) { name.set(value); })}),
-            el("p", {attr("id", "greeting")}, {text("你好，" + name.get())}),
-            el("input", {attr("id", "flag"), attr("type", "checkbox"), checked(on.get()),
-                         on_input([on](const std::string& value) { on.set(value == "true"); })}),
-            el("div", {attr_if(on.get(), "data-on", "yes")}, {text(on.get() ? "开" : "关")}),
-            el("button", {attr("id", "reverse"), on_click([items] {
-                              items.update([](auto& list) { std::reverse(list.begin(), list.end()); });
-                          })}, {text("反转")}),
-            el("button", {attr("id", "drop"), on_click([items] {
-                              items.update([](auto& list) { if (!list.empty()) list.erase(list.begin()); });
-                          })}, {text("删除")}),
-            el("ul", {}, rows),
-            link(TestRoute{true}, "nav", {text("其他")}),
-            el("a", {attr("id", "download"), attr("href", "https://example.org/下载?x=1&y=2")}, {text("下载")}),
-            el("a", {attr("id", "mail"), attr("href", "mailto:ops@example.org")}, {text("邮件")}),
-            el("a", {attr("id", "file"), attr("href", "file:///etc/passwd")}, {text("文件")}),
-        });
-    }
-};
-
-struct OtherPage {
-    bool operator==(const OtherPage&) const = default;
-    Node render() const { return el("p", {attr("id", "other")}, {text("其他页面")}); }
-};
-
-Node TestRoute::render(int) const { return other ? component<OtherPage>() : component<HomePage>(); }
-
-Node test_app() { return el("div", {attr("id", "main")}, {component<Router<TestRoute>>()}); }
-
-// Every batch goes to both documents, in the same order.
-class BothHosts final : public Host {
-public:
-    BothHosts(Host& window, HeadlessDocument& document) : window_(window), document_(document) {}
-    void apply(const PatchList& patches) override {
-        document_.apply(patches);
-        window_.apply(patches);
-    }
-    void open_external(const std::string& href) override { window_.open_external(href); }
-
-private:
-    Host& window_;
-    HeadlessDocument& document_;
-};
-
-class WindowRuntimeTest : public WindowTest {
-protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        if (HasFatalFailure()) return;
-        both_ = std::make_unique<BothHosts>(*host_, document_);
-        runtime_ = std::make_unique<Runtime>(*both_, test_app);
-        host_->on_event([this](const HostEvent& event) { runtime_->dispatch(event); });
-        runtime_->mount();
-        EXPECT_TRUE(document_.errors().empty());
-    }
-
-    void TearDown() override {
-        runtime_.reset();
-        WindowTest::TearDown();
-    }
-
-    // Runs `action` in the page and waits for the render it causes.
-    void act(const std::string& action) {
-        const std::size_t before = document_.apply_calls();
-        evaluate(action);
-        ASSERT_TRUE(run_until([&] { return document_.apply_calls() > before; }, std::chrono::seconds(10)))
-            << "no render after " << action;
-    }
-
-    void expect_same_html(const char* when) {
-        EXPECT_EQ(mount_html(), document_.inner_html()) << when;
-        EXPECT_TRUE(document_.errors().empty()) << when;
-    }
-
-    HeadlessDocument document_;
-    std::unique_ptr<BothHosts> both_;
-    std::unique_ptr<Runtime> runtime_;
-};
-
-std::string in_page(const std::string& selector, const std::string& what) {
-    return "document.querySelector('" + selector + "')" + what;
-}
-
-}  // namespace
 
 TEST_F(WindowRuntimeTest, RendersLikeTheHeadlessDocument) {
     expect_same_html("after mount");

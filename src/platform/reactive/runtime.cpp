@@ -13,4 +13,6 @@ void Runtime::mount() { core_->mount(); }
 
 void Runtime::dispatch(const HostEvent& event) { core_->dispatch(event); }
 
+PatchList Runtime::current_document() const { return core_->current_document(); }
+
 }  // namespace orvan::reactive

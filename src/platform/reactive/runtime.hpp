@@ -3,6 +3,7 @@
 //   Runtime runtime(host, [] { return component<App>(); });
 //   runtime.mount();                 // first render, patches to the host's kMountRoot
 //   runtime.dispatch(event);         // for every event the host reports
+//   host.apply(runtime.current_document());   // a host that lost its document
 //
 // All program code runs on the main thread: mount() and dispatch() are
 // called there by the host, and re-renders after state changes run as one
@@ -35,6 +36,12 @@ public:
 
     void mount();
     void dispatch(const HostEvent& event);
+
+    // The patches that build the document as it stands after the last batch
+    // handed to the host, into an empty mount element, under the ids in use:
+    // for a host whose document was lost. Renders nothing and changes no
+    // state; empty before mount(). Call between passes (not from a render).
+    [[nodiscard]] PatchList current_document() const;
 
 private:
     std::unique_ptr<detail::RuntimeCore> core_;

@@ -7,8 +7,10 @@
 // Installs the main executor on the GTK main loop, opens the window with the
 // layer's defaults (the executable's name as title, 1024x768, per-user web
 // folders named after the executable), and once the web view has loaded its
-// page renders `root` into it. Runs until the user closes the window, then
-// ends the process with status 0 (1 when there is no display to open).
+// page renders `root` into it. Runs until the user closes the window or the
+// process gets SIGTERM or SIGINT, then tears the components down and ends
+// the process with status 0 (1 when there is no display to open). If WebKit's
+// content process dies, the page is loaded again and shows the same document.
 #pragma once
 
 #include <functional>

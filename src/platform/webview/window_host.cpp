@@ -46,9 +46,11 @@ struct WindowHost::Signals {
         return TRUE;
     }
 
-    static void web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
-        spdlog::error("web view content process ended ({})",
-                      reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory");
+    static void web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+        const char* why = "ended on request";
+        if (reason == WEBKIT_WEB_PROCESS_CRASHED) why = "crashed";
+        if (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT) why = "out of memory";
+        static_cast<WindowHost*>(self)->page_lost(why);
     }
 
     static void script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
@@ -123,8 +125,7 @@ WindowHost::WindowHost(const WindowOptions& options) {
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
     g_signal_connect(window_, "destroy", G_CALLBACK(Signals::destroyed), this);
 
-    const std::string_view page = bootstrap_page();
-    webkit_web_view_load_html(web_view_, std::string(page).c_str(), kBootstrapUri);
+    load_page();
     gtk_widget_show_all(window_);
 }
 
@@ -148,8 +149,12 @@ void WindowHost::on_event(std::move_only_function<void(const reactive::HostEvent
 
 void WindowHost::on_closed(std::move_only_function<void()> closed) { closed_handler_ = std::move(closed); }
 
+void WindowHost::on_document_lost(std::move_only_function<reactive::PatchList()> current_document) {
+    document_lost_handler_ = std::move(current_document);
+}
+
 void WindowHost::apply(const reactive::PatchList& patches) {
-    if (patches.empty() || !web_view_) return;
+    if (patches.empty() || !web_view_ || given_up_) return;
     std::string script = patch_script(patches);
     if (!loaded_) {
         waiting_scripts_.push_back(std::move(script));
@@ -168,13 +173,52 @@ void WindowHost::evaluate(const std::string& script) {
 
 void WindowHost::open_external(const std::string& href) { open_in_browser(href); }
 
+void WindowHost::load_page() {
+    bootstrap_pending_ = true;
+    webkit_web_view_load_html(web_view_, std::string(bootstrap_page()).c_str(), kBootstrapUri);
+}
+
 void WindowHost::page_loaded() {
-    if (loaded_) return;
+    if (loaded_ || given_up_) return;
     loaded_ = true;
-    trace_startup("page loaded");
     for (const std::string& script : waiting_scripts_) evaluate(script);
     waiting_scripts_.clear();
+    if (loaded_once_) {
+        spdlog::info("web view page loaded again, document rebuilt");
+        return;
+    }
+    loaded_once_ = true;
+    trace_startup("page loaded");
     if (loaded_handler_) loaded_handler_();
+}
+
+void WindowHost::page_lost(const char* why) {
+    spdlog::error("web view content process ended ({})", why);
+    if (!web_view_ || given_up_) return;
+    // A page that dies again before anyone uses it (a document too big for
+    // memory) would otherwise be reloaded for ever.
+    if (++losses_without_use_ >= kLossesWithoutUse) {
+        spdlog::error("web view content process ended {} times in a row without the page being used; "
+                      "not loading it again",
+                      losses_without_use_);
+        given_up_ = true;
+        loaded_ = false;
+        waiting_scripts_.clear();
+        return;
+    }
+    if (loaded_) {
+        // What was sent went with the process. The runtime's tree is the
+        // document; later batches queue behind it. Scripts only wait while
+        // the page loads, so none are waiting now.
+        loaded_ = false;
+        if (document_lost_handler_) {
+            reactive::PatchList document = document_lost_handler_();
+            if (!document.empty()) waiting_scripts_.push_back(patch_script(document));
+        }
+    }
+    // Lost while loading: the waiting batches still build the document from
+    // an empty page.
+    load_page();
 }
 
 void WindowHost::page_message(const std::string& json) {
@@ -183,6 +227,7 @@ void WindowHost::page_message(const std::string& json) {
         spdlog::warn("web view sent an event that could not be read: {}", event.error());
         return;
     }
+    losses_without_use_ = 0;
     if (event_handler_) event_handler_(*event);
 }
 

@@ -5,11 +5,15 @@
 //   WindowHost host(default_window_options());   // after gtk_init, on the main thread
 //   host.on_loaded([&] { runtime.mount(); });
 //   host.on_event([&](const HostEvent& e) { runtime.dispatch(e); });
+//   host.on_document_lost([&] { return runtime.current_document(); });
 //   host.on_closed([] { gtk_main_quit(); });
 //   gtk_main();
 //
 // The web view only ever shows the bootstrap page: link clicks are reported
-// as events, and any other navigation or new window is refused.
+// as events, and any other navigation or new window is refused. When WebKit's
+// content process ends (a crash, out of memory), the host loads the page
+// again and rebuilds the document from the runtime's tree: the components
+// keep their state and never notice.
 #pragma once
 
 #include <functional>
@@ -43,30 +47,44 @@ public:
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
 
-    // Set these before the main loop runs. `loaded` runs once the page is
-    // ready for patches; `event` for every event the page reports; `closed`
-    // when the user closes the window (the host is then windowless).
+    // Set these before the main loop runs. `loaded` runs once, when the page
+    // is first ready for patches; `event` for every event the page reports;
+    // `closed` when the user closes the window (the host is then windowless).
     void on_loaded(std::move_only_function<void()> loaded);
     void on_event(std::move_only_function<void(const reactive::HostEvent&)> event);
     void on_closed(std::move_only_function<void()> closed);
+    // Called when the content process ended after the page had loaded:
+    // returns the patches that build the document as it stood, into an empty
+    // mount element (Runtime::current_document()). They go to the reloaded
+    // page first, ahead of the batches that arrive meanwhile. Without it the
+    // page comes back empty.
+    void on_document_lost(std::move_only_function<reactive::PatchList()> current_document);
 
     // One script per call. Batches that arrive before the page has loaded
-    // are kept and applied, in order, once it has; after the window is
-    // gone they are dropped.
+    // (first or again) are kept and applied, in order, once it has; after
+    // the window is gone, or the host has given up on the page, they are
+    // dropped.
     void apply(const reactive::PatchList& patches) override;
 
     // Opens http and https addresses in the default browser; other schemes
     // are ignored with a warning.
     void open_external(const std::string& href) override;
 
+    // True while the page is ready for patches (false while it loads again).
     [[nodiscard]] bool loaded() const { return loaded_; }
+    // The page was lost this many times in a row with no event from it in
+    // between; the host stops loading it again at this count.
+    static constexpr int kLossesWithoutUse = 3;
+    [[nodiscard]] bool given_up() const { return given_up_; }
     // Null once the window is gone.
     [[nodiscard]] WebKitWebView* web_view() const { return web_view_; }
     [[nodiscard]] GtkWidget* window() const { return window_; }
 
 private:
     void evaluate(const std::string& script);
+    void load_page();
     void page_loaded();
+    void page_lost(const char* why);
     void page_message(const std::string& json);
     void window_destroyed();
     void disconnect_web_view();
@@ -77,12 +95,16 @@ private:
     GtkWidget* window_ = nullptr;
     WebKitWebView* web_view_ = nullptr;
     bool loaded_ = false;
+    bool loaded_once_ = false;
+    bool given_up_ = false;
+    int losses_without_use_ = 0;
     bool bootstrap_pending_ = true;
     bool first_batch_applied_ = false;
     std::vector<std::string> waiting_scripts_;
     std::move_only_function<void()> loaded_handler_;
     std::move_only_function<void(const reactive::HostEvent&)> event_handler_;
     std::move_only_function<void()> closed_handler_;
+    std::move_only_function<reactive::PatchList()> document_lost_handler_;
 };
 
 }  // namespace orvan::webview

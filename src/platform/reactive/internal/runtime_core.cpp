@@ -37,6 +37,45 @@ Span<VNode*> children_of(const VNode* node) {
     return static_cast<const VFragment*>(node)->children;
 }
 
+// The patches of a mount (Differ::mount's order) for a subtree already in
+// the document, under the ids it holds.
+void replay(const VNode* node, NodeId dom_parent, PatchList& out) {
+    if (node == nullptr) return;
+    switch (node->kind) {
+        case Kind::Text: {
+            const auto* t = static_cast<const VText*>(node);
+            out.push_back({.op = Patch::Op::CreateText, .id = t->dom, .value = std::string(t->text)});
+            out.push_back({.op = Patch::Op::Insert, .id = t->dom, .parent = dom_parent});
+            return;
+        }
+        case Kind::Element: {
+            const auto* e = static_cast<const VElement*>(node);
+            out.push_back({.op = Patch::Op::CreateElement, .id = e->dom, .name = std::string(e->tag)});
+            for (const AttrItem& item : e->attrs) {
+                if (item.role & kAttribute) {
+                    out.push_back({.op = Patch::Op::SetAttribute, .id = e->dom, .name = std::string(item.name),
+                                   .value = std::string(item.value)});
+                }
+            }
+            for (const VNode* child : e->children) replay(child, e->dom, out);
+            for (const AttrItem& item : e->attrs) {
+                if (e->has_properties && (item.role & kProperty)) {
+                    out.push_back({.op = Patch::Op::SetProperty, .id = e->dom, .name = std::string(item.name),
+                                   .value = std::string(item.value)});
+                }
+            }
+            out.push_back({.op = Patch::Op::Insert, .id = e->dom, .parent = dom_parent});
+            return;
+        }
+        case Kind::Fragment:
+            for (const VNode* child : static_cast<const VFragment*>(node)->children) replay(child, dom_parent, out);
+            return;
+        case Kind::Component:
+            replay(static_cast<const VComponent*>(node)->instance->output, dom_parent, out);
+            return;
+    }
+}
+
 }  // namespace
 
 void Instance::on_source_changed() {
@@ -64,6 +103,13 @@ void RuntimeCore::mount() {
     VNode* slot = &root_node_;
     Differ(*this, nullptr).mount(slot, kMountRoot, 0, Place{});
     settle();
+}
+
+PatchList RuntimeCore::current_document() const {
+    if (in_pass_) fatal("Runtime::current_document() was called during a render pass");
+    PatchList out;
+    if (mounted_) replay(&root_node_, kMountRoot, out);
+    return out;
 }
 
 Instance* RuntimeCore::create_instance(VComponent& node, Instance* parent) {

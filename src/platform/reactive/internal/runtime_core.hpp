@@ -37,6 +37,7 @@ public:
 
     void mount();
     void dispatch(const HostEvent& event);
+    PatchList current_document() const;
 
     void mark_dirty(Instance& instance);
     void take_from_dirty(Instance& instance);
