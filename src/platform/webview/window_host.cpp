@@ -69,7 +69,14 @@ struct WindowHost::Signals {
         GError* error = nullptr;
         JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
         if (!value) {
-            spdlog::error("web view could not apply patches: {}", error ? error->message : "unknown error");
+            // A batch can carry what was typed (a password, an API key) and WebKit
+            // may quote the script in its message: log only the error's kind.
+            if (error) {
+                spdlog::error("web view could not apply patches: {} error {}", g_quark_to_string(error->domain),
+                              error->code);
+            } else {
+                spdlog::error("web view could not apply patches");
+            }
             g_clear_error(&error);
             return;
         }
