@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -156,6 +158,62 @@ TEST_F(TokenFileTest, PlainTokenFileIsSealedAfterTheNextSignIn) {
 
 TEST_F(TokenFileTest, MissingFileGivesNone) { EXPECT_EQ(load_token(), std::nullopt); }
 
+// Only a regular file of at most 64 KB is read; nothing else is followed,
+// waited on or read to its end.
+TEST_F(TokenFileTest, AnythingButASmallRegularFileGivesNone) {
+    const fs::path foreign = root_ / "foreign-secret";
+    write_file(foreign, "someone-elses-secret\n");
+    const fs::path plain_elsewhere = root_ / "token-elsewhere";
+    write_file(plain_elsewhere, "plain-token");
+    const std::string at_limit = "t" + std::string(64 * 1024 - 2, 'k') + "\n";
+
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"link to a foreign file", [&] { fs::create_symlink(foreign, token_path()); }, std::nullopt},
+        {"link to a token file", [&] { fs::create_symlink(plain_elsewhere, token_path()); }, std::nullopt},
+        {"dangling link", [&] { fs::create_symlink(root_ / "nothing", token_path()); }, std::nullopt},
+        {"FIFO nobody writes to", [&] { ASSERT_EQ(::mkfifo(token_path().c_str(), 0600), 0); }, std::nullopt},
+        {"folder", [&] { fs::create_directory(token_path()); }, std::nullopt},
+        {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", token_path()); }, std::nullopt},
+        {"64 KB exactly", [&] { write_file(token_path(), at_limit); }, at_limit.substr(0, at_limit.size() - 1)},
+        {"one byte more than 64 KB", [&] { write_file(token_path(), at_limit + "x"); }, std::nullopt},
+        {"sealed token of more than 64 KB",
+         [&] {
+             save_token(std::string(64 * 1024, 's'));
+             ASSERT_GT(fs::file_size(token_path()), 64u * 1024);
+         },
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(token_path());
+        c.make();
+        EXPECT_EQ(load_token(), c.expected);
+    }
+    EXPECT_EQ(read_file(foreign), "someone-elses-secret\n");
+}
+
+TEST_F(TokenFileTest, SavingAndClearingLeaveALinksTargetAlone) {
+    const fs::path foreign = root_ / "foreign-file";
+    write_file(foreign, "not yours");
+    fs::create_symlink(foreign, token_path());
+
+    save_token("mine");
+    EXPECT_FALSE(fs::is_symlink(token_path()));
+    EXPECT_EQ(load_token(), "mine");
+    EXPECT_EQ(read_file(foreign), "not yours");
+
+    fs::remove(token_path());
+    fs::create_symlink(foreign, token_path());
+    clear_token();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(token_path())));
+    EXPECT_EQ(read_file(foreign), "not yours");
+}
+
 TEST_F(TokenFileTest, AlteredOrCutSealedContentGivesNone) {
     save_token("token-to-tamper");
     const std::string sealed = read_file(token_path());
@@ -209,6 +267,44 @@ TEST_F(TokenFileTest, KeyFileThatIsNoKeyIsLeftAloneAndNothingIsSaved) {
     EXPECT_EQ(load_token(), std::nullopt);
 }
 
+// A key that others may read or change guards nothing: what it sealed reads
+// as none, and the next sign-in seals with a fresh private key.
+TEST_F(TokenFileTest, KeyOpenToOthersIsNotTrustedAndReplaced) {
+    struct Case {
+        const char* name;
+        std::function<void()> expose;
+        bool needs_root = false;
+    };
+    const Case cases[] = {
+        {"readable by all", [&] { fs::permissions(key_path(), fs::perms(0644)); }},
+        {"readable by the group", [&] { fs::permissions(key_path(), fs::perms(0640)); }},
+        {"writable by others", [&] { fs::permissions(key_path(), fs::perms(0602)); }},
+        {"executable", [&] { fs::permissions(key_path(), fs::perms(0700)); }},
+        {"read-only", [&] { fs::permissions(key_path(), fs::perms(0400)); }},
+        {"set-group-id", [&] { ASSERT_EQ(::chmod(key_path().c_str(), 02600), 0); }},
+        // Only root can give a file away.
+        {"another user's", [&] { ASSERT_EQ(::chown(key_path().c_str(), 65534, 65534), 0); }, true},
+    };
+    for (const auto& c : cases) {
+        if (c.needs_root && ::geteuid() != 0) continue;
+        SCOPED_TRACE(c.name);
+        save_token("old-token");
+        const std::string old_key = read_file(key_path());
+        c.expose();
+        EXPECT_EQ(load_token(), std::nullopt);
+
+        save_token("new-token");
+        struct stat status {};
+        ASSERT_EQ(::stat(key_path().c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0600u);
+        EXPECT_EQ(status.st_uid, ::geteuid());
+        EXPECT_NE(read_file(key_path()), old_key);
+        EXPECT_EQ(fs::file_size(key_path()), 32u);
+        EXPECT_EQ(load_token(), "new-token");
+        EXPECT_EQ(std::distance(fs::directory_iterator(key_folder()), fs::directory_iterator()), 1);
+    }
+}
+
 TEST_F(TokenFileTest, ExistingFilesAreMadePrivate) {
     write_file(token_path(), "old");
     fs::permissions(token_path(), fs::perms(0644));
@@ -235,6 +331,13 @@ TEST_F(TokenFileTest, KeyLivesUnderHomeConfigWhenXdgConfigHomeIsUnsetOrEmpty) {
     ::unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(load_token(), "home-token");
     EXPECT_FALSE(fs::exists(key_path()));
+
+    // A relative XDG_CONFIG_HOME is ignored, not taken from the working directory.
+    ::setenv("XDG_CONFIG_HOME", "relative-config", 1);
+    EXPECT_EQ(load_token(), "home-token");
+    save_token("still-home");
+    EXPECT_EQ(load_token(), "still-home");
+    EXPECT_FALSE(fs::exists(work_ / "relative-config"));
 }
 
 TEST_F(TokenFileTest, ClearTokenDeletesTheFileAndIgnoresAMissingOne) {

@@ -5,10 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iostream>
+
+#include "api/client/quoted_body.hpp"
 #include "api/records/account_records.hpp"
 #include "api/records/request_bodies.hpp"
 #include "integration/service_fixture.hpp"
 #include "support/closed_port.hpp"
+#include "support/failing_thread_starts.hpp"
+#include "platform/http/http_client.hpp"
 
 namespace orvan::testing {
 namespace {
@@ -228,6 +234,83 @@ TEST_P(AbsentOrNullData, DiscardingFunctionsSucceed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Data, AbsentOrNullData, ::testing::Values("absent", "null"));
+
+TEST(QuotedBody, CutsAfter64KBBetweenCharacters) {
+    constexpr std::size_t kLimit = api::kQuotedBodyBytes;
+    ASSERT_EQ(kLimit, 65536u);
+    const std::string a(kLimit, 'a');
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string quoted;
+    };
+    const Case cases[] = {
+        {"empty", "", ""},
+        {"exactly the limit", a, a},
+        {"one byte over", a + "b", a + "…"},
+        {"a character ends at the limit", a.substr(3) + "中" + "x", a.substr(3) + "中" + "…"},
+        {"a 3-byte character across the limit", a.substr(2) + "中", a.substr(2) + "…"},
+        {"a 4-byte character across the limit", a.substr(1) + "😀" + "z", a.substr(1) + "…"},
+        {"a 2-byte character across the limit", a.substr(1) + "é", a.substr(1) + "…"},
+        {"the limit of 3-byte characters",
+         [] {
+             std::string text;
+             while (text.size() + 3 <= kLimit + 5) text += "中";
+             return text;
+         }(),
+         [] {
+             std::string text;
+             while (text.size() + 3 <= kLimit) text += "中";
+             return text + "…";
+         }()},
+    };
+    for (const auto& c : cases) {
+        const std::string quoted = api::quoted_body(c.body);
+        EXPECT_EQ(quoted.size(), c.quoted.size()) << c.name;
+        EXPECT_TRUE(quoted == c.quoted) << c.name;
+    }
+}
+
+// Failure texts that quote the body quote at most its first 64 KB.
+TEST_F(RequestTransport, LongBodiesAreQuotedCutInFailureTexts) {
+    const std::string head(api::kQuotedBodyBytes - 1, 'h');
+    const std::string long_body = head + "中" + std::string(200000, 't');  // "中" lies across the limit
+    service.on("GET", "/api/status", Answer::text(502, long_body));
+    service.on("GET", "/api/envelope", Answer::text(200, long_body));
+    service.on("GET", "/api/whole", Answer::text(404, std::string(api::kQuotedBodyBytes, 'w')));
+
+    EXPECT_EQ(run(request(Method::Get, "/api/status", "", std::nullopt)),
+              std::unexpected("HTTP 502 Bad Gateway：" + head + "…"));
+    EXPECT_EQ(run(request(Method::Get, "/api/envelope", "", std::nullopt)),
+              std::unexpected("响应解析失败：expected value at line 1 column 1（原始：" + head + "…）"));
+    EXPECT_EQ(run(request(Method::Get, "/api/whole", "", std::nullopt)),
+              std::unexpected("HTTP 404 Not Found：" + std::string(api::kQuotedBodyBytes, 'w')));
+}
+
+TEST_F(RequestTransport, BodyOverTheLimitFailsAsARead) {
+    const std::string too_long(orvan::http::kMaxResponseBodyBytes + 1, 'x');
+    service.on("GET", "/api/huge", Answer::text(200, too_long));
+    service.on("GET", "/api/huge-error", Answer::text(500, too_long));
+    const auto expected = std::unexpected("读取响应失败：error reading response body: larger than 32 MiB"s);
+    EXPECT_EQ(run(request(Method::Get, "/api/huge", "", std::nullopt)), expected);
+    EXPECT_EQ(run(request(Method::Get, "/api/huge-error", "", std::nullopt)), expected);
+}
+
+TEST_F(RequestTransport, NoThreadToSendOnGivesTheNetworkText) {
+    // The process-wide pool refuses only before it ever had a thread, so this
+    // runs in a fresh process.
+    auto send_without_threads = [&] {
+        const std::string expected = "网络错误：error sending request for url (" + service.base_url() +
+                                     "/api/x): cannot start a worker thread: Resource temporarily unavailable";
+        orvan::testing::FailingThreadStarts no_threads;
+        const auto result = run(request(Method::Get, "/api/x", "", std::nullopt));
+        const bool as_expected = !result && result.error() == expected && service.request_count() == 0;
+        if (!as_expected) std::cerr << (result ? "success" : result.error()) << "\n";
+        std::_Exit(as_expected ? 0 : 1);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(send_without_threads(), ::testing::ExitedWithCode(0), "");
+}
 
 using RequestFunctions = ServiceTest;
 

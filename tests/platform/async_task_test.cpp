@@ -2,12 +2,20 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <set>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/async/background.hpp"
 #include "platform/async/queue_executor.hpp"
 #include "platform/async/task.hpp"
+#include "platform/async/worker_pool.hpp"
+#include "support/failing_thread_starts.hpp"
 
 using namespace orvan::async;
 
@@ -96,4 +104,159 @@ TEST(Background, ManyAtOnceDoNotWaitForEachOther) {
     EXPECT_TRUE(executor.run_until_idle());
     EXPECT_EQ(most.load(), 16);
     for (auto& t : tasks) EXPECT_TRUE(t.done());
+}
+
+namespace {
+
+// Jobs that wait, each until the test lets it go, and tell which of them
+// started, in the order they did.
+class HeldJobs {
+public:
+    std::move_only_function<void()> job(int index) {
+        return [this, index] {
+            std::unique_lock lock(mutex_);
+            started_.push_back(index);
+            ++inside_;
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return released_.contains(index); });
+            --inside_;
+            ++finished_;
+            changed_.notify_all();
+        };
+    }
+    void release(int index) {
+        std::lock_guard lock(mutex_);
+        released_.insert(index);
+        changed_.notify_all();
+    }
+    void wait_started(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return started_.size() >= count; });
+    }
+    void wait_finished(int count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return finished_ >= count; });
+    }
+    std::vector<int> started() {
+        std::lock_guard lock(mutex_);
+        return started_;
+    }
+    int inside() {
+        std::lock_guard lock(mutex_);
+        return inside_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<int> started_;
+    std::set<int> released_;
+    int inside_ = 0;
+    int finished_ = 0;
+};
+
+}  // namespace
+
+TEST(WorkerPool, RunsAtMostSixteenAtOnceAndStartsTheRestInOrder) {
+    constexpr int kJobs = 40;
+    HeldJobs held;
+    WorkerPool pool;
+    for (int i = 0; i < kJobs; ++i) ASSERT_TRUE(pool.submit(held.job(i)));
+
+    held.wait_started(WorkerPool::kMaxThreads);
+    const auto first = held.started();
+    EXPECT_EQ(std::set<int>(first.begin(), first.end()),
+              (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
+    // Each job let go frees one thread, which takes the oldest queued job.
+    for (int next = WorkerPool::kMaxThreads; next < kJobs; ++next) {
+        held.release(held.started()[static_cast<std::size_t>(next - WorkerPool::kMaxThreads)]);
+        held.wait_started(static_cast<std::size_t>(next) + 1);
+        EXPECT_EQ(held.started().back(), next);
+        EXPECT_EQ(held.inside(), WorkerPool::kMaxThreads);
+    }
+    for (int i = 0; i < kJobs; ++i) held.release(i);
+    held.wait_finished(kJobs);
+}
+
+TEST(WorkerPool, RefusesOnlyWhenNoThreadAtAllCanStart) {
+    HeldJobs held;
+    WorkerPool pool;
+    {
+        orvan::testing::FailingThreadStarts no_threads;
+        ASSERT_TRUE(no_threads.active());
+        ASSERT_THROW(std::thread([] {}).join(), std::system_error);
+
+        bool ran = false;
+        const auto refused = pool.submit([&] { ran = true; });
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error(), "cannot start a worker thread: Resource temporarily unavailable");
+        EXPECT_FALSE(ran);
+    }
+    // Threads can start again: the same pool works.
+    ASSERT_TRUE(pool.submit(held.job(0)));
+    held.wait_started(1);
+    {
+        // One thread is there, busy: later jobs wait for it instead of failing.
+        orvan::testing::FailingThreadStarts no_threads;
+        ASSERT_TRUE(no_threads.active());
+        ASSERT_TRUE(pool.submit(held.job(1)));
+        ASSERT_TRUE(pool.submit(held.job(2)));
+    }
+    held.release(0);
+    held.release(1);
+    held.release(2);
+    held.wait_finished(3);
+    EXPECT_EQ(held.started(), (std::vector<int>{0, 1, 2}));
+}
+
+TEST(Background, RefusedWorkResumesAtOnceWithTheRefusalValue) {
+    QueueExecutor executor;
+    auto body = []() -> Task<std::string> {
+        auto work = in_background([](const std::atomic<bool>&) { return std::string("ran"); },
+                                  [](std::string why) { return "refused: " + why; });
+        co_return co_await work;
+    };
+    // A pool that has a thread never refuses; only a process without any
+    // thread to spare reaches the refusal, so look at it in a fresh process.
+    auto refused_without_threads = [&] {
+        orvan::testing::FailingThreadStarts no_threads;
+        Task<std::string> task = body();
+        task.start();  // resumes without waiting: nothing runs off the thread
+        const bool as_expected = task.done() && executor.outstanding() == 0 &&
+                                 task.take_result() ==
+                                     "refused: cannot start a worker thread: Resource temporarily unavailable";
+        std::_Exit(as_expected ? 0 : 1);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(refused_without_threads(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(Background, WorkOfATaskDroppedWhileQueuedNeverRuns) {
+    QueueExecutor executor;
+    HeldJobs held;
+    std::atomic<bool> queued_ran{false};
+    auto blocker = [&](int index) -> Task<void> {
+        co_await in_background([job = held.job(index)](const std::atomic<bool>&) mutable {
+            job();
+            return 0;
+        });
+    };
+    auto queued = [&]() -> Task<void> {
+        co_await in_background([&](const std::atomic<bool>&) {
+            queued_ran = true;
+            return 0;
+        });
+    };
+    std::vector<Task<void>> blockers;
+    for (int i = 0; i < WorkerPool::kMaxThreads; ++i) blockers.push_back(blocker(i));
+    for (auto& t : blockers) t.start();
+    held.wait_started(WorkerPool::kMaxThreads);  // every thread of the pool is busy
+    {
+        Task<void> t = queued();
+        t.start();
+    }  // dropped while its work waits in the queue
+    for (int i = 0; i < WorkerPool::kMaxThreads; ++i) held.release(i);
+    EXPECT_TRUE(executor.run_until_idle());
+    EXPECT_FALSE(queued_ran);
+    for (auto& t : blockers) EXPECT_TRUE(t.done());
 }

@@ -3,12 +3,14 @@
 // servers that cannot be verified, and a dropped task.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
 #include <stdlib.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <sstream>
 #include <string>
@@ -83,6 +85,72 @@ TEST(HttpFailure, ErrorStatusesAndBodiesComeBackAsResponses) {
     ASSERT_TRUE(outcome) << outcome.error().description;
     EXPECT_EQ(outcome->status, 430);
     EXPECT_EQ(outcome->body, "\x1f\x8b raw");  // not decoded
+}
+
+namespace {
+
+// Writes `framing(piece)` for as long as the peer reads; returns the bytes
+// of body it got out.
+std::size_t write_until_peer_stops(RawConnection& connection,
+                                   const std::function<std::string(std::string_view)>& framing) {
+    const std::string piece(1 << 20, 'x');
+    const std::string framed = framing(piece);
+    std::size_t body_bytes = 0;
+    while (connection.write(framed)) body_bytes += piece.size();
+    return body_bytes;
+}
+
+}  // namespace
+
+TEST(HttpFailure, ABodyThatNeverEndsIsCutOffAtTheLimit) {
+    struct Case {
+        const char* what;
+        std::string head;
+        bool chunked;
+    };
+    const Case cases[] = {
+        {"declares a terabyte", "HTTP/1.1 200 OK\r\nContent-Length: 1099511627776\r\n\r\n", false},
+        {"no length, never closes", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", false},
+        {"chunks without end", "HTTP/1.1 500 Oops\r\nTransfer-Encoding: chunked\r\n\r\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<std::size_t> sent{0};
+        {
+            RawServer server([&](RawConnection& connection) {
+                connection.read_request();
+                connection.write(c.head);
+                sent = write_until_peer_stops(connection, [&](std::string_view piece) {
+                    if (!c.chunked) return std::string(piece);
+                    return fmt::format("{:x}\r\n{}\r\n", piece.size(), piece);
+                });
+            });
+            expect_failure(send_now({.method = "GET", .url = server.url("/endless")}), Failure::Stage::Body,
+                           std::string(kBodyTooLargeText));
+        }
+        // The client hung up near the limit: what it holds stays bounded. The
+        // slack is what the two sockets' buffers take in.
+        EXPECT_GE(sent.load(), kMaxResponseBodyBytes - (1u << 20));
+        EXPECT_LT(sent.load(), kMaxResponseBodyBytes + (32u << 20));
+    }
+}
+
+TEST(HttpFailure, ABodyOfExactlyTheLimitIsReadWhole) {
+    for (const std::size_t length : {kMaxResponseBodyBytes, kMaxResponseBodyBytes + 1}) {
+        SCOPED_TRACE(length);
+        RawServer server([&](RawConnection& connection) {
+            connection.read_request();
+            connection.write(fmt::format("HTTP/1.1 200 OK\r\nContent-Length: {}\r\n\r\n", length));
+            connection.write(std::string(length, 'y'));
+        });
+        const auto outcome = send_now({.method = "GET", .url = server.url("/big")});
+        if (length == kMaxResponseBodyBytes) {
+            ASSERT_TRUE(outcome) << outcome.error().description;
+            EXPECT_EQ(outcome->body.size(), length);
+        } else {
+            expect_failure(outcome, Failure::Stage::Body, std::string(kBodyTooLargeText));
+        }
+    }
 }
 
 TEST(HttpFailure, RefusedConnectionNamesTheParsedUrl) {

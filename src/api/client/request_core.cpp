@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "api/client/base_url.hpp"
+#include "api/client/quoted_body.hpp"
 #include "api/records/envelope.hpp"
 #include "api/client/reason_phrase.hpp"
 #include "platform/http/http_client.hpp"
@@ -43,10 +44,10 @@ ApiTask<json::Value> request(Method method, std::string path, std::string token,
     const int status = response->status;
     const std::string text = orvan::text::decode_utf8_lossy(std::move(response->body));
     if (status < 200 || status > 299) {
-        co_return std::unexpected(fmt::format("HTTP {}：{}", status_with_reason(status), text));
+        co_return std::unexpected(fmt::format("HTTP {}：{}", status_with_reason(status), quoted_body(text)));
     }
     auto wrap = read_envelope(text);
-    if (!wrap) co_return std::unexpected(fmt::format("响应解析失败：{}（原始：{}）", wrap.error(), text));
+    if (!wrap) co_return std::unexpected(fmt::format("响应解析失败：{}（原始：{}）", wrap.error(), quoted_body(text)));
     if (wrap->code != 0) co_return std::unexpected(fmt::format("[{}] {}", wrap->code, wrap->message));
     co_return std::move(wrap->data).value_or(json::Value{});
 }

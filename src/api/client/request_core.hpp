@@ -14,10 +14,14 @@
 //
 //   "网络错误：{}"                the request cannot be built or sent
 //   "读取响应失败：{}"            the body cannot be read
-//   "HTTP {}：{}"                 status outside 200..299 ("404 Not Found"; the whole body)
-//   "响应解析失败：{}（原始：{}）"  the body is no envelope (the reader's error; the whole body)
+//   "HTTP {}：{}"                 status outside 200..299 ("404 Not Found"; the body)
+//   "响应解析失败：{}（原始：{}）"  the body is no envelope (the reader's error; the body)
 //   "[{}] {}"                     the envelope's code is not 0 (code; message)
 //   "数据解析失败：{}"            `data` does not convert to the wanted type (get, post)
+//
+// A body is quoted whole up to 64 KB, longer ones cut there with "…"
+// (quoted_body.hpp); a body over 32 MiB is not read and fails as
+// "读取响应失败：{}".
 //
 // Writing a body cannot fail (the writers have no failure), so no call is
 // refused before sending. Nothing is kept between calls: each one builds its

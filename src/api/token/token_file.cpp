@@ -26,12 +26,25 @@ std::string working_directory() {
     }
 }
 
-std::optional<std::string> read_whole_file(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// A token is a few hundred bytes; anything past this is no token file.
+constexpr std::size_t kMaxTokenFileBytes = 64 * 1024;
+
+// Reads the file only when it is a regular file of at most kMaxTokenFileBytes.
+// A link is not followed, so it cannot hand a foreign file to the service,
+// and a FIFO or device cannot block the start or fill the memory.
+std::optional<std::string> read_token_file(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_size > static_cast<off_t>(kMaxTokenFileBytes)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    // Reading on past the limit catches a file that grew after fstat.
     std::string content;
     char chunk[4096];
-    while (true) {
+    while (content.size() <= kMaxTokenFileBytes) {
         const ssize_t got = ::read(fd, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
@@ -42,6 +55,7 @@ std::optional<std::string> read_whole_file(const std::string& path) {
         content.append(chunk, static_cast<std::size_t>(got));
     }
     ::close(fd);
+    if (content.size() > kMaxTokenFileBytes) return std::nullopt;
     return content;
 }
 
@@ -89,7 +103,7 @@ std::string token_file_path() {
 }
 
 std::optional<std::string> load_token() {
-    auto content = read_whole_file(token_file_path());
+    auto content = read_token_file(token_file_path());
     if (!content) return std::nullopt;
     std::optional<std::string> text;
     if (is_protected_content(*content)) {

@@ -22,8 +22,9 @@ inline constexpr std::string_view kTokenFileName = ".orvan_token";
 [[nodiscard]] std::string token_file_path();
 
 // The token with White_Space removed at both ends; none when the file is
-// missing or unreadable, sealed content cannot be opened, the text is not
-// UTF-8, or nothing but white space is left.
+// missing or unreadable, is a symbolic link or anything but a regular file,
+// holds more than 64 KB, sealed content cannot be opened, the text is not
+// UTF-8, or nothing but white space is left. It never blocks on the file.
 [[nodiscard]] std::optional<std::string> load_token();
 
 // Seals the token, unchanged, and replaces the file's whole content (mode 0600).

@@ -72,7 +72,8 @@ std::string errno_text(std::string_view what) {
 }
 
 std::expected<std::string, std::string> config_home() {
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) return std::string(xdg);
+    // A relative XDG_CONFIG_HOME is invalid by the XDG rules and is ignored.
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') return std::string(xdg);
     if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.config";
     return std::unexpected("no configuration folder: neither XDG_CONFIG_HOME nor HOME is set");
 }
@@ -120,7 +121,10 @@ bool write_all(int fd, const unsigned char* data, std::size_t size) {
     return true;
 }
 
-enum class KeyFault { missing, unusable };
+// missing: no key file yet. untrusted: a key that others could read or
+// change, so it guards nothing. unusable: something else under the key's
+// name, left alone.
+enum class KeyFault { missing, untrusted, unusable };
 
 struct KeyError {
     KeyFault fault;
@@ -128,14 +132,19 @@ struct KeyError {
 };
 
 std::expected<SecretKey, KeyError> read_key(int folder) {
-    FileDescriptor fd(::openat(folder, kKeyFileName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor fd(::openat(folder, kKeyFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) {
         const auto fault = errno == ENOENT ? KeyFault::missing : KeyFault::unusable;
         return std::unexpected(KeyError{fault, errno_text("cannot open the key file")});
     }
     struct stat status {};
-    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        status.st_size != static_cast<off_t>(kKeySize)) {
+    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return std::unexpected(KeyError{KeyFault::unusable, "the key file does not hold a key"});
+    }
+    if (status.st_uid != ::geteuid() || (status.st_mode & 07777) != 0600) {
+        return std::unexpected(KeyError{KeyFault::untrusted, "the key file is open to other users"});
+    }
+    if (status.st_size != static_cast<off_t>(kKeySize)) {
         return std::unexpected(KeyError{KeyFault::unusable, "the key file does not hold a key"});
     }
     SecretKey key;
@@ -211,6 +220,12 @@ std::expected<SecretKey, std::string> key_for_sealing() {
     // An existing file that is not a key is left alone: replacing it would make
     // every token sealed with it unreadable.
     if (key.error().fault == KeyFault::unusable) return std::unexpected(key.error().text);
+    // A key others could read protects nothing: tokens sealed with it are lost
+    // anyway (they read as none), so a fresh private key takes its place.
+    if (key.error().fault == KeyFault::untrusted && ::unlinkat(folder->get(), kKeyFileName, 0) != 0 &&
+        errno != ENOENT) {
+        return std::unexpected(errno_text("cannot remove the untrusted key file"));
+    }
     return create_key(folder->get());
 }
 

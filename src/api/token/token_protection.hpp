@@ -3,8 +3,10 @@
 //
 // The token is sealed with AES-256-GCM under a random 256-bit key kept in
 // <config>/orvan-console/token.key (mode 0600, folder mode 0700), where
-// <config> is $XDG_CONFIG_HOME, or $HOME/.config when that is unset or empty.
-// The key is made on the first protect_token().
+// <config> is $XDG_CONFIG_HOME, or $HOME/.config when that is unset, empty
+// or relative. The key is made on the first protect_token(). A key file that
+// is not the user's own or whose mode is not exactly 0600 is not trusted:
+// content sealed with it does not open, and protect_token() replaces it.
 //
 // Sealed content: a marker (starting with 0xFF, which no UTF-8 text starts
 // with), a 96-bit random nonce, the ciphertext and the 16-byte tag.

@@ -9,17 +9,25 @@
 // survives it. HTTP/1.1 only; TLS 1.2 or 1.3 verified against the root
 // authorities built into the binary; up to 10 redirects; no time limits;
 // no compression; proxies only from HTTP_PROXY, HTTPS_PROXY, ALL_PROXY and
-// NO_PROXY. Dropping the awaiting task aborts the request.
+// NO_PROXY. A body longer than kMaxResponseBodyBytes is not read on: the
+// request fails at the body stage. Dropping the awaiting task aborts the request.
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/async/task.hpp"
 
 namespace orvan::http {
+
+// Far above any answer of the service; a peer that sends more would only
+// fill the memory.
+inline constexpr std::size_t kMaxResponseBodyBytes = std::size_t{32} * 1024 * 1024;
+inline constexpr std::string_view kBodyTooLargeText = "error reading response body: larger than 32 MiB";
 
 struct Header {
     std::string name;
@@ -36,7 +44,7 @@ struct Request {
 
 struct Response {
     int status = 0;
-    std::string body;  // raw bytes, read whole
+    std::string body;  // raw bytes, read whole (at most kMaxResponseBodyBytes)
 };
 
 struct Failure {
@@ -46,7 +54,7 @@ struct Failure {
     };
     Stage stage;
     // "builder error", "error sending request for url (…)", "error following
-    // redirect for url (…)", "error decoding response body".
+    // redirect for url (…)", "error decoding response body", kBodyTooLargeText.
     std::string description;
 };
 

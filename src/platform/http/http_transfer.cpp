@@ -49,6 +49,7 @@ struct Progress {
     CURL* easy = nullptr;
     const std::atomic<bool>* cancelled = nullptr;
     std::string body;
+    bool body_too_large = false;
     bool in_head = false;
     int head_status = 0;
     bool head_has_location = false;
@@ -112,8 +113,14 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 }
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-    static_cast<Progress*>(user)->body.append(data, size * count);
-    return size * count;
+    auto& progress = *static_cast<Progress*>(user);
+    const std::size_t length = size * count;
+    if (length > kMaxResponseBodyBytes - progress.body.size()) {
+        progress.body_too_large = true;
+        return 0;  // curl ends the transfer
+    }
+    progress.body.append(data, length);
+    return length;
 }
 
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -268,6 +275,9 @@ std::expected<Response, Failure> perform_transfer(const PreparedRequest& request
     progress.cancelled = &cancelled;
     configure(easy.get(), request, options, headers.get(), progress);
     const CURLcode result = run(easy.get(), cancelled);
+    if (progress.body_too_large) {
+        return std::unexpected(Failure{Failure::Stage::Body, std::string(kBodyTooLargeText)});
+    }
 
     // curl takes a connection that closes inside the head for a complete
     // response; without the blank line that ends the head, there is none.
