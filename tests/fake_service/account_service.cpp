@@ -1,7 +1,5 @@
 #include "fake_service/account_service.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <random>
 
 namespace orvan::fake_service {
@@ -29,16 +27,16 @@ std::string random_token() {
 
 AccountService::AccountService(Account account) : account_(std::move(account)) {}
 
-Answer AccountService::login(const RecordedRequest& request) {
-    const auto body = nlohmann::json::parse(request.body, nullptr, /*allow_exceptions=*/false);
-    if (!body.is_object()) return Answer::envelope(400, "invalid request body");
+Reply AccountService::sign_in(std::string_view body_text) {
+    const auto body = Json::parse(body_text, nullptr, /*allow_exceptions=*/false);
+    if (!body.is_object()) return std::unexpected(bad_request("invalid request body"));
     const auto email = body.find("email");
     const auto password = body.find("password");
     if (email == body.end() || password == body.end() || !email->is_string() || !password->is_string()) {
-        return Answer::envelope(400, "invalid request body");
+        return std::unexpected(bad_request("invalid request body"));
     }
     if (email->get<std::string>() != account_.email || password->get<std::string>() != account_.password) {
-        return unauthorised("invalid email or password");
+        return std::unexpected(Refusal{.code = 401, .message = "invalid email or password"});
     }
 
     std::string token = random_token();
@@ -47,7 +45,7 @@ Answer AccountService::login(const RecordedRequest& request) {
         issued_.push_back(token);
         valid_.insert(token);
     }
-    const nlohmann::ordered_json view = {
+    return Json{
         {"token", token},
         {"ttl_hours", account_.ttl_hours},
         {"tenant",
@@ -60,8 +58,9 @@ Answer AccountService::login(const RecordedRequest& request) {
              {"created_at", account_.created_at},
          }},
     };
-    return Answer::data(view.dump());
 }
+
+Answer AccountService::login(const RecordedRequest& request) { return envelope_of(sign_in(request.body)); }
 
 bool AccountService::authorised(const RecordedRequest& request) const {
     const auto values = request.header_values("Authorization");

@@ -1,22 +1,25 @@
-// The stateful part of the fake service: one configured account that can
-// sign in and then read the kernel status with its token.
+// The account of the fake service's stateful mode: one configured account
+// that signs in and the tokens it was issued.
 //
 //   POST /api/auth/login  {"email":…,"password":…}  → envelope with a TokenView
 //                                                      (a fresh random token each time)
 //   GET  /api/kernel/status  with "Authorization: Bearer <an issued token>"
 //                                                   → envelope with a StatusView
 // Wrong credentials, a missing or unknown token: HTTP 200 with an envelope of
-// code 401 and no data; a body that is no JSON object: code 400.
+// code 401 and no data; a body that is no JSON object: code 400. The local
+// service (local_service.hpp) signs in through it and asks it about tokens.
 #pragma once
 
 #include <cstdint>
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fake_service/answer.hpp"
 #include "fake_service/recorded_request.hpp"
+#include "fake_service/reply.hpp"
 
 namespace orvan::fake_service {
 
@@ -37,17 +40,21 @@ public:
     explicit AccountService(Account account);
 
     [[nodiscard]] Answer login(const RecordedRequest& request);
+    // The status of a freshly seeded local service, whatever happened since.
     [[nodiscard]] Answer kernel_status(const RecordedRequest& request) const;
+
+    // The sign-in's TokenView for a login body, or its refusal.
+    [[nodiscard]] Reply sign_in(std::string_view body);
+    // Whether the request carries one "Authorization: Bearer <issued token>".
+    [[nodiscard]] bool authorised(const RecordedRequest& request) const;
 
     // Tokens issued so far, oldest first.
     [[nodiscard]] std::vector<std::string> issued_tokens() const;
 
-    // The StatusView that an authorised status request gets, as JSON text.
+    // The StatusView of a freshly seeded local service, as JSON text.
     [[nodiscard]] static std::string status_view_json();
 
 private:
-    [[nodiscard]] bool authorised(const RecordedRequest& request) const;
-
     Account account_;
     mutable std::mutex mutex_;
     std::vector<std::string> issued_;

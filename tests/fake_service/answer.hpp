@@ -7,6 +7,7 @@
 //   service.on("GET", "/api/cut", Answer::cut_off(200, R"({"code":0)", 100));
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -31,6 +32,9 @@ struct Answer {
     std::optional<std::size_t> declared_length;
     // Written byte for byte instead of a built response; the connection then closes.
     std::optional<std::string> raw;
+    // How long the service waits before it sends the answer: a slow service.
+    // Stopping the service cuts the wait short.
+    std::chrono::milliseconds delay{0};
 
     // The service's envelope {"code":…,"message":…} with or without "data"
     // (its JSON text inserted as given).

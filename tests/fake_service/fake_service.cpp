@@ -54,6 +54,7 @@ std::string with_hop(const std::string& pattern, int hop) {
 struct FakeService::Impl {
     mutable std::mutex routes_mutex;
     std::vector<Route> routes;
+    std::shared_ptr<LocalService> local;
 
     mutable std::mutex record_mutex;
     mutable std::condition_variable recorded;
@@ -76,6 +77,9 @@ struct FakeService::Impl {
     void serve(int fd);
     void record(const RecordedRequest& request);
     std::pair<Handler, std::shared_ptr<Hold>> route_for(const RecordedRequest& request) const;
+    Answer unscripted(const RecordedRequest& request) const;
+    // False when the service stopped meanwhile.
+    bool wait_out(std::chrono::milliseconds delay) const;
 };
 
 void FakeService::Impl::accept_loop() {
@@ -137,6 +141,31 @@ std::pair<FakeService::Handler, std::shared_ptr<Hold>> FakeService::Impl::route_
     return {nullptr, nullptr};
 }
 
+Answer FakeService::Impl::unscripted(const RecordedRequest& request) const {
+    std::shared_ptr<LocalService> service;
+    {
+        std::lock_guard lock(routes_mutex);
+        service = local;
+    }
+    if (service) {
+        if (auto answer = service->answer(request)) return std::move(*answer);
+    }
+    return no_route();
+}
+
+bool FakeService::Impl::wait_out(std::chrono::milliseconds delay) const {
+    const auto deadline = std::chrono::steady_clock::now() + delay;
+    for (;;) {
+        // Rounded up: poll() waits whole milliseconds, and the answer must not come early.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return true;
+        pollfd watched{stop_event, POLLIN, 0};
+        const int ready = ::poll(&watched, 1, static_cast<int>(left.count()));
+        if (ready > 0) return false;
+        if (ready < 0 && errno != EINTR) return false;
+    }
+}
+
 void FakeService::Impl::serve(int fd) {
     wire::Connection connection(fd);
     while (!stopping.load()) {
@@ -152,7 +181,8 @@ void FakeService::Impl::serve(int fd) {
 
         auto [handler, hold] = route_for(*request);
         if (hold && hold->wait(fd, stop_event) != Hold::Outcome::Released) return;
-        const Answer answer = handler ? handler(*request) : no_route();
+        const Answer answer = handler ? handler(*request) : unscripted(*request);
+        if (answer.delay.count() > 0 && !wait_out(answer.delay)) return;
 
         if (answer.raw) {
             (void)connection.write_all(*answer.raw);
@@ -258,13 +288,18 @@ std::shared_ptr<Hold> FakeService::hold(std::string method, std::string pattern,
 void FakeService::clear_routes() {
     std::lock_guard lock(impl_->routes_mutex);
     impl_->routes.clear();
+    impl_->local.reset();
+}
+
+std::shared_ptr<LocalService> FakeService::serve_local(Account account) {
+    auto service = std::make_shared<LocalService>(std::move(account));
+    std::lock_guard lock(impl_->routes_mutex);
+    impl_->local = service;
+    return service;
 }
 
 std::shared_ptr<AccountService> FakeService::serve_account(Account account) {
-    auto service = std::make_shared<AccountService>(std::move(account));
-    on("POST", "/api/auth/login", [service](const RecordedRequest& r) { return service->login(r); });
-    on("GET", "/api/kernel/status", [service](const RecordedRequest& r) { return service->kernel_status(r); });
-    return service;
+    return serve_local(std::move(account))->account();
 }
 
 std::optional<std::string> FakeService::set_request_log(RequestLogOptions options) {

@@ -1,7 +1,8 @@
 // The fake Orvan service: a real HTTP/1.1 server on 127.0.0.1 for the
 // integration and end-to-end tests. It records every request as it came over
 // the wire and answers from a script of routes; in stateful mode it also
-// serves one account's sign-in and kernel status.
+// serves the local service (local_service.hpp): one account's sign-in and
+// every kernel operation on seeded data.
 //
 //   FakeService service;
 //   ASSERT_TRUE(service.start());
@@ -12,7 +13,8 @@
 // Each connection is served on its own thread; keep-alive is honoured. A
 // route's pattern with a "?" matches the whole target, otherwise the target's
 // path; the method "*" matches every method; of several matching routes the
-// latest one answers. A request that matches no route gets HTTP 404 with an
+// latest one answers. Scripted routes come before the local service, whenever
+// either was added. A request that neither answers gets HTTP 404 with an
 // envelope of code 404.
 #pragma once
 
@@ -28,6 +30,7 @@
 #include "fake_service/account_service.hpp"
 #include "fake_service/answer.hpp"
 #include "fake_service/hold.hpp"
+#include "fake_service/local_service.hpp"
 #include "fake_service/recorded_request.hpp"
 #include "fake_service/request_log.hpp"
 
@@ -60,9 +63,13 @@ public:
     void redirect_chain(std::string method, std::string pattern, int hops, Answer final_answer);
     // Requests to the route wait at the service until the hold is released.
     [[nodiscard]] std::shared_ptr<Hold> hold(std::string method, std::string pattern, Answer answer);
+    // Removes every route, the local service included.
     void clear_routes();
 
-    // Stateful mode: the account's sign-in and kernel status (account_service.hpp).
+    // Stateful mode: a freshly seeded local service for the account, in place
+    // of any served before.
+    std::shared_ptr<LocalService> serve_local(Account account);
+    // The same, giving the account (its tokens) only.
     std::shared_ptr<AccountService> serve_account(Account account);
     // An error text when the log file cannot be opened.
     [[nodiscard]] std::optional<std::string> set_request_log(RequestLogOptions options);

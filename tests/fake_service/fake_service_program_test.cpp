@@ -1,6 +1,7 @@
 // orvan-fake-service run as its own process, the way an end-to-end test
 // starts it: the base URL on the first line, a sign-in and a status request,
-// one log line per request, and a clean exit on SIGTERM.
+// one log line per request, and a clean exit on SIGTERM; then its seeded
+// kernel with failures switched on from the command line, and its refusals.
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -136,6 +138,53 @@ TEST(FakeServiceProgram, RefusesIncompleteOptions) {
     EXPECT_EQ(missing_password.wait(), 2);
     Program bad_port({"--port", "70000", "--email", "e", "--password", "p"});
     EXPECT_EQ(bad_port.wait(), 2);
+}
+
+// The local service behind the program: seeded, with the failures asked for.
+TEST(FakeServiceProgram, ServesTheSeededKernelWithTheFailuresAskedFor) {
+    Program program({"--email", "op@example.org", "--password", "pw", "--fail", "audit_list=http500", "--fail",
+                     "gate_check=code:409", "--fail", "gate_check=null", "--fail", "kernel_metrics_get=slow:200"});
+    ASSERT_TRUE(program.started());
+    const std::string base_url = program.read_line();
+    ASSERT_TRUE(base_url.starts_with("http://127.0.0.1:")) << base_url;
+    const auto port = static_cast<std::uint16_t>(std::stoi(base_url.substr(17)));
+
+    const std::string credentials = R"({"email":"op@example.org","password":"pw"})";
+    const auto login = nlohmann::json::parse(call(
+        port, "POST /api/auth/login HTTP/1.1\r\nContent-Length: " + std::to_string(credentials.size()) +
+                  "\r\nConnection: close\r\n\r\n" + credentials));
+    const std::string token = login["data"]["token"];
+    auto request = [&](const std::string& line, const std::string& body = "") {
+        Socket client(port);
+        client.send(line + "\r\nAuthorization: Bearer " + token + "\r\nContent-Length: " +
+                    std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        return client.read_to_close();
+    };
+
+    EXPECT_TRUE(request("GET /api/kernel/audit?limit=100&offset=0 HTTP/1.1").starts_with("HTTP/1.1 500 "));
+    // The later --fail for an operation replaces the earlier one.
+    const auto gate = nlohmann::json::parse(
+        body_of(request("POST /api/kernel/gate HTTP/1.1", R"({"description":"d","outlet":"local"})")));
+    EXPECT_EQ(gate, nlohmann::json::parse(R"({"code":0,"message":"ok","data":null})"));
+    const auto started = std::chrono::steady_clock::now();
+    const auto metrics = nlohmann::json::parse(body_of(request("GET /api/kernel/metrics HTTP/1.1")));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
+    EXPECT_EQ(metrics["code"], 0);
+    const auto inflight = nlohmann::json::parse(body_of(request("GET /api/kernel/inflight HTTP/1.1")));
+    EXPECT_EQ(inflight["data"].size(), 4u);
+    EXPECT_EQ(program.stop(SIGTERM), 0);
+}
+
+TEST(FakeServiceProgram, HelpAndRefusedFailures) {
+    Program help({"--help"});
+    EXPECT_TRUE(help.read_line().starts_with("usage: orvan-fake-service ")) << "the usage on standard output";
+    EXPECT_EQ(help.wait(), 0);
+    for (const char* failure : {"audit_lists=http500", "audit_list=teapot", "audit_list", "gate_check=slow"}) {
+        SCOPED_TRACE(failure);
+        Program refused({"--email", "e", "--password", "p", "--fail", failure});
+        EXPECT_EQ(refused.read_line(), "") << "no base URL: it did not start";
+        EXPECT_EQ(refused.wait(), 2);
+    }
 }
 
 }  // namespace

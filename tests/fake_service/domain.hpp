@@ -1,0 +1,37 @@
+// One area of the local service (the kernel, later the assets, business,
+// site and system): it holds its own state and adds its operations to the
+// service's router. The service holds one lock around every operation, so
+// a domain's handlers read and change its state without locks of their own.
+//
+// A new domain is one file that defines make_<name>_domain() and one line in
+// the list of domains.cpp:
+//
+//   class AssetsDomain final : public Domain {
+//       void add_operations(Router& router) override {
+//           router.add({.name = "provider_list", .method = "GET", .path = "/api/providers",
+//                       .handler = [this](const OperationCall&) -> Reply { return providers_json(); }});
+//       }
+//   };
+//   std::unique_ptr<Domain> make_assets_domain() { return std::make_unique<AssetsDomain>(); }
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "fake_service/reply.hpp"
+#include "fake_service/router.hpp"
+
+namespace orvan::fake_service {
+
+class Domain {
+public:
+    virtual ~Domain() = default;
+    // The handlers may keep `this`: the service owns its domains as long as its router.
+    virtual void add_operations(Router& router) = 0;
+};
+
+// Every domain, freshly seeded, in the order of their list.
+[[nodiscard]] std::vector<std::unique_ptr<Domain>> make_domains();
+
+}  // namespace orvan::fake_service
