@@ -302,6 +302,26 @@ TEST_F(ServiceTest, DotSegmentIdsAreRefusedWithoutSending) {
     EXPECT_EQ(service.request_count(), 0u);
 }
 
+// DELETE "/api/providers/" would address the whole collection; an empty id
+// elsewhere leaves a path of its own ("/api/devices//remove") and is sent.
+TEST_F(ServiceTest, ProviderDeleteRefusesAnEmptyIdWithoutSending) {
+    service.on("POST", "/api/devices//remove", Answer::data("{}"));
+    EXPECT_EQ(run(api::provider_delete(kToken, "")), std::unexpected("网络错误：builder error"s));
+    EXPECT_TRUE(run(api::device_remove(kToken, "")));
+    const auto seen = service.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].target, "/api/devices//remove");
+}
+
+// An empty slug would address "/api/site/pages/" or "/api/site/posts/", the
+// whole collection: refused before sending, the page update included.
+TEST_F(ServiceTest, SitePageAndPostOperationsRefuseAnEmptySlugWithoutSending) {
+    EXPECT_EQ(run(api::site_page_delete(kToken, "")), std::unexpected("网络错误：builder error"s));
+    EXPECT_EQ(run(api::site_post_delete(kToken, "")), std::unexpected("网络错误：builder error"s));
+    EXPECT_EQ(run(api::site_page_update(kToken, "", page())), std::unexpected("网络错误：builder error"s));
+    EXPECT_EQ(service.request_count(), 0u);
+}
+
 TEST_F(ServiceTest, IdsOfKeptCharactersGoInUnchanged) {
     service.on("DELETE", "/api/providers/A-z_0.9~", Answer::envelope(0, "ok"));
     service.on("POST", "/api/orders/.../pay", Answer::data("{}"));

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "api/client/quoted_body.hpp"
 #include "integration/service_fixture.hpp"
+#include "platform/http/http_client.hpp"
 
 namespace orvan::testing {
 namespace {
@@ -93,6 +95,18 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"BodyCutOff", Answer::cut_off(200, R"({"code":0,"message":"ok","data":)", 500),
                    "解析失败：EOF while parsing a value at line 1 column 0（）"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PageUpdate, LongBodyIsQuotedCutAndOneOverTheLimitIsNotRead) {
+    const std::string head(api::kQuotedBodyBytes - 2, 'h');
+    service.on("PUT", kTarget, Answer::text(200, head + "中" + std::string(100000, 't')));
+    EXPECT_EQ(run(api::site_page_update("t", "home", new_page())),
+              std::unexpected("解析失败：expected value at line 1 column 1（" + head + "…）"));
+
+    // Not read, so judged as the empty text like any other failed read.
+    service.on("PUT", kTarget, Answer::text(200, std::string(orvan::http::kMaxResponseBodyBytes + 1, 'x')));
+    EXPECT_EQ(run(api::site_page_update("t", "home", new_page())),
+              std::unexpected("解析失败：EOF while parsing a value at line 1 column 0（）"s));
+}
 
 TEST_F(PageUpdate, RequestThatCannotBeSent) {
     ScopedBaseUrl empty("");

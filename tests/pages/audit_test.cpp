@@ -6,17 +6,17 @@
 #include <optional>
 #include <string>
 
-#include "pages/kernel_list_page_fixture.hpp"
+#include "pages/app_fixture.hpp"
 
 namespace orvan::testing {
 namespace {
 
 constexpr const char* kListTarget = "/api/kernel/audit?limit=100&offset=0";
 
-class AuditTest : public KernelListPageTest {
+class AuditTest : public AppTest {
 protected:
     void SetUp() override {
-        KernelListPageTest::SetUp();
+        AppTest::SetUp();
         service.on("GET", kListTarget, Answer::data("[]"));
     }
 
@@ -31,7 +31,7 @@ TEST_F(AuditTest, ShowsTheFormsAndTheEntriesInTheServicesOrder) {
                             R"({"subject":"carol","kind":"halt"}])"));
     open_page("追溯 / 审计");
 
-    EXPECT_EQ(page_markup(),
+    EXPECT_EQ(page_html(),
               "<h1 class=\"h2\">追溯 / 审计</h1>"
               "<div class=\"card\"><h3 class=\"card-title\">追加一条记录</h3>"
               "<label>类型(kind)</label><input class=\"input\" value=\"note\" placeholder=\"note\">"

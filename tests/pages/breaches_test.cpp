@@ -6,14 +6,14 @@
 #include <string>
 #include <thread>
 
-#include "pages/signed_in_page_fixture.hpp"
+#include "pages/app_fixture.hpp"
 
 namespace orvan::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-class BreachesTest : public SignedInPageTest {};
+class BreachesTest : public AppTest {};
 
 constexpr std::string_view kTop =
     "<h1 class=\"h2\">越界处置</h1><div class=\"card\"><h3 class=\"card-title\">登记越界</h3>"
@@ -67,7 +67,7 @@ TEST_F(BreachesTest, LoadFailureShowsInTheListCardAndAnEmptyListShowsTheHeaders)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
         service.on("GET", "/api/kernel/breaches", c.answer);
-        open("越界处置");
+        open_page("越界处置");
         EXPECT_EQ(page_html(), std::string(kTop) + list_card(c.shown));
         app.reset();
     }
@@ -77,7 +77,7 @@ TEST_F(BreachesTest, LoadFailureShowsInTheListCardAndAnEmptyListShowsTheHeaders)
 // failed one leaves the table and loads nothing.
 TEST_F(BreachesTest, RegistrationSendsBothKeysAndReloadsOnlyOnSuccess) {
     service.on("GET", "/api/kernel/breaches", Answer::data(R"([{"violated":"R1","impact":"旧"}])"));
-    open("越界处置");
+    open_page("越界处置");
 
     service.on("POST", "/api/kernel/breaches", Answer::data("null"));
     service.on("GET", "/api/kernel/breaches", Answer::data(R"([{"violated":"R1","impact":"旧"},{"violated":"","impact":""}])"));
@@ -110,7 +110,7 @@ TEST_F(BreachesTest, RegistrationSendsBothKeysAndReloadsOnlyOnSuccess) {
 // card and the success text stays.
 TEST_F(BreachesTest, AfterARegistrationTheTableStaysUntilTheReloadAndItsFailureKeepsTheSuccess) {
     service.on("GET", "/api/kernel/breaches", Answer::data(R"([{"violated":"R1","impact":"旧"}])"));
-    open("越界处置");
+    open_page("越界处置");
 
     service.on("POST", "/api/kernel/breaches", Answer::data(R"({"id":"b2"})"));
     auto held = service.hold("GET", "/api/kernel/breaches", Answer::envelope(500, "列表不可用"));

@@ -7,15 +7,15 @@
 #include <optional>
 #include <string>
 
-#include "pages/kernel_list_page_fixture.hpp"
+#include "pages/app_fixture.hpp"
 
 namespace orvan::testing {
 namespace {
 
-class ConsentsTest : public KernelListPageTest {
+class ConsentsTest : public AppTest {
 protected:
     void SetUp() override {
-        KernelListPageTest::SetUp();
+        AppTest::SetUp();
         service.on("GET", "/api/kernel/consents", Answer::data("[]"));
     }
 
@@ -29,7 +29,7 @@ TEST_F(ConsentsTest, ShowsEachRecordWholeWithItsKeysSortedAtEveryDepth) {
                             R"("bare",[2,"x"]])"));
     open_page("授权");
 
-    EXPECT_EQ(page_markup(),
+    EXPECT_EQ(page_html(),
               "<h1 class=\"h2\">授权</h1>"
               "<div class=\"card\"><h3 class=\"card-title\">新增授权记录</h3>"
               "<label>主体</label><input class=\"input\" value=\"\" placeholder=\"\">"

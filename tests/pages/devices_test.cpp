@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "pages/asset_page_fixture.hpp"
+#include "pages/app_fixture.hpp"
 
 namespace orvan::testing {
 namespace {
@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view kList = "/api/devices";
 
-class DevicesTest : public AssetPageTest {
+class DevicesTest : public AppTest {
 protected:
     void open(bool settle = true) { open_page("设备 / 本体", settle); }
 };

@@ -5,12 +5,12 @@
 #include <optional>
 #include <string>
 
-#include "pages/signed_in_page_fixture.hpp"
+#include "pages/app_fixture.hpp"
 
 namespace orvan::testing {
 namespace {
 
-class GateTest : public SignedInPageTest {};
+class GateTest : public AppTest {};
 
 constexpr std::string_view kCard =
     "<div class=\"card\"><h3 class=\"card-title\">请求判定</h3>"
@@ -20,7 +20,7 @@ constexpr std::string_view kCard =
 
 // Nothing loads on opening; the decision stands after the card, the error before it.
 TEST_F(GateTest, OpensWithoutLoadingAndPlacesTheDecisionAfterTheCard) {
-    open("闸门 / 判定");
+    open_page("闸门 / 判定");
     EXPECT_EQ(page_html(), "<h1 class=\"h2\">闸门 / 判定</h1>" + std::string(kCard));
     EXPECT_TRUE(page_requests().empty());
 
@@ -38,7 +38,7 @@ TEST_F(GateTest, OpensWithoutLoadingAndPlacesTheDecisionAfterTheCard) {
 // Each click sends the two texts as typed, exactly those two keys, and
 // replaces the decision, or clears it when the request fails.
 TEST_F(GateTest, EachClickSendsTheTypedTextsAndReplacesOrClearsTheDecision) {
-    open("闸门 / 判定");
+    open_page("闸门 / 判定");
     struct Step {
         std::string description;
         std::string outlet;

@@ -6,15 +6,15 @@
 #include <optional>
 #include <string>
 
-#include "pages/signed_in_page_fixture.hpp"
+#include "pages/app_fixture.hpp"
 
 namespace orvan::testing {
 namespace {
 
-class HaltTest : public SignedInPageTest {};
+class HaltTest : public AppTest {};
 
 TEST_F(HaltTest, OpensWithTheScopeKernelAndLoadsNothing) {
-    open("停止 / 恢复");
+    open_page("停止 / 恢复");
     EXPECT_EQ(page_html(),
               "<h1 class=\"h2\">停止 / 恢复</h1><div class=\"card\"><h3 class=\"card-title\">停止</h3>"
               "<label>范围</label><input class=\"input\" value=\"kernel\" placeholder=\"kernel\">"
@@ -33,7 +33,7 @@ TEST_F(HaltTest, OpensWithTheScopeKernelAndLoadsNothing) {
 // The halt sends what is typed, an emptied scope and an empty reason
 // included; the resume sends "{}" whatever the fields hold.
 TEST_F(HaltTest, HaltSendsScopeAndReasonAndResumeSendsAnEmptyObject) {
-    open("停止 / 恢复");
+    open_page("停止 / 恢复");
     service.on("POST", "/api/kernel/halt", Answer::data(R"({"halted":true})"));
     service.on("POST", "/api/kernel/resume", Answer::data("null"));
     struct Step {
@@ -76,7 +76,7 @@ TEST_F(HaltTest, HaltSendsScopeAndReasonAndResumeSendsAnEmptyObject) {
 
 // A code other than 0 fails even with data; each ending replaces the texts of the one before.
 TEST_F(HaltTest, FailuresAndSuccessesOfBothActionsReplaceEachOther) {
-    open("停止 / 恢复");
+    open_page("停止 / 恢复");
     struct Step {
         std::string button;
         std::string path;

@@ -7,14 +7,14 @@
 #include <optional>
 #include <string>
 
-#include "pages/business_page_fixture.hpp"
+#include "pages/app_fixture.hpp"
 
 namespace orvan::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-class HealthPageTest : public BusinessPageTest {};
+class HealthPageTest : public AppTest {};
 
 std::string health_page(const std::string& body) {
     return "<div class=\"content\" style=\"padding:22px\"><h1 class=\"h2\">系统健康</h1>" + body + "</div>";

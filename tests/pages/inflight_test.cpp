@@ -6,15 +6,15 @@
 #include <optional>
 #include <string>
 
-#include "pages/kernel_list_page_fixture.hpp"
+#include "pages/app_fixture.hpp"
 
 namespace orvan::testing {
 namespace {
 
-class InflightTest : public KernelListPageTest {
+class InflightTest : public AppTest {
 protected:
     void SetUp() override {
-        KernelListPageTest::SetUp();
+        AppTest::SetUp();
         service.on("GET", "/api/kernel/inflight", Answer::data("[]"));
     }
 
@@ -28,7 +28,7 @@ TEST_F(InflightTest, ShowsTheFormAndTheItemsInTheServicesOrder) {
                             R"({"title":"<b>&"}])"));
     open_page("在途事务");
 
-    EXPECT_EQ(page_markup(),
+    EXPECT_EQ(page_html(),
               "<h1 class=\"h2\">在途事务</h1>"
               "<div class=\"card\"><h3 class=\"card-title\">新建在途</h3>"
               "<label>标题</label><input class=\"input\" value=\"\" placeholder=\"\">"

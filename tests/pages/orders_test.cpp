@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "pages/business_page_fixture.hpp"
+#include "pages/app_fixture.hpp"
 
 namespace orvan::testing {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 using orvan::fake_service::json_quote;
 
-class OrdersTest : public BusinessPageTest {
+class OrdersTest : public AppTest {
 protected:
     std::size_t list_loads() const { return requests_to("GET", "/api/orders").size(); }
 };

@@ -5,14 +5,14 @@
 #include <chrono>
 #include <string>
 
-#include "pages/business_page_fixture.hpp"
+#include "pages/app_fixture.hpp"
 
 namespace orvan::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-class PlansTest : public BusinessPageTest {};
+class PlansTest : public AppTest {};
 
 std::string plans_page(const std::string& card_body) {
     return "<h1 class=\"h2\">套餐</h1>" + card_html("可选套餐", card_body);

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pages/asset_page_fixture.hpp"
+#include "pages/app_fixture.hpp"
 
 namespace orvan::testing {
 namespace {
@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view kList = "/api/plugins";
 
-class PluginsTest : public AssetPageTest {
+class PluginsTest : public AppTest {
 protected:
     void open(bool settle = true) { open_page("插件 / 扩展", settle); }
 };

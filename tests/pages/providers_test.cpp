@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "pages/asset_page_fixture.hpp"
+#include "pages/app_fixture.hpp"
 
 namespace orvan::testing {
 namespace {
@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view kList = "/api/providers";
 
-class ProvidersTest : public AssetPageTest {
+class ProvidersTest : public AppTest {
 protected:
     void open(bool settle = true) { open_page("第三方模型", settle); }
 

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "pages/business_page_fixture.hpp"
+#include "pages/app_fixture.hpp"
 
 namespace orvan::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-class ReleasesTest : public BusinessPageTest {};
+class ReleasesTest : public AppTest {};
 
 std::string releases_page(const std::string& card_body) {
     return "<h1 class=\"h2\">客户端分发</h1>" + card_html("可用发行版", card_body);

@@ -8,14 +8,14 @@
 #include <string>
 #include <string_view>
 
-#include "pages/business_page_fixture.hpp"
+#include "pages/app_fixture.hpp"
 
 namespace orvan::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-class SettingsTest : public BusinessPageTest {
+class SettingsTest : public AppTest {
 protected:
     // The form's inputs: 0 is "键", 1 is "值".
     void type_into(std::size_t input, std::string_view typed) {

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "pages/business_page_fixture.hpp"
+#include "pages/app_fixture.hpp"
 
 namespace orvan::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-class SiteOverviewTest : public BusinessPageTest {};
+class SiteOverviewTest : public AppTest {};
 
 std::string overview_page(const std::string& card_body) {
     return "<h1 class=\"h2\">官网概览</h1>" + card_html("站点信息", card_body);

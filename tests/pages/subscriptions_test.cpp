@@ -7,14 +7,14 @@
 #include <optional>
 #include <string>
 
-#include "pages/business_page_fixture.hpp"
+#include "pages/app_fixture.hpp"
 
 namespace orvan::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-class SubscriptionsTest : public BusinessPageTest {
+class SubscriptionsTest : public AppTest {
 protected:
     std::size_t loads() const { return requests_to("GET", "/api/subscriptions").size(); }
 };

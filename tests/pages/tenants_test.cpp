@@ -5,14 +5,14 @@
 #include <chrono>
 #include <string>
 
-#include "pages/business_page_fixture.hpp"
+#include "pages/app_fixture.hpp"
 
 namespace orvan::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-class TenantsTest : public BusinessPageTest {};
+class TenantsTest : public AppTest {};
 
 std::string tenants_page(const std::string& card_body) {
     return "<h1 class=\"h2\">租户</h1>" + card_html("租户列表", card_body);

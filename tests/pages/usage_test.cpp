@@ -5,14 +5,14 @@
 #include <chrono>
 #include <string>
 
-#include "pages/business_page_fixture.hpp"
+#include "pages/app_fixture.hpp"
 
 namespace orvan::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-class UsageTest : public BusinessPageTest {};
+class UsageTest : public AppTest {};
 
 std::string usage_page(const std::string& card_body) {
     return "<h1 class=\"h2\">用量</h1>" + card_html("用量概览", card_body);

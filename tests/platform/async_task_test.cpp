@@ -236,10 +236,11 @@ TEST(Background, WorkOfATaskDroppedWhileQueuedNeverRuns) {
     HeldJobs held;
     std::atomic<bool> queued_ran{false};
     auto blocker = [&](int index) -> Task<void> {
-        co_await in_background([job = held.job(index)](const std::atomic<bool>&) mutable {
+        auto work = [job = held.job(index)](const std::atomic<bool>&) mutable {
             job();
             return 0;
-        });
+        };
+        co_await in_background(std::move(work));
     };
     auto queued = [&]() -> Task<void> {
         co_await in_background([&](const std::atomic<bool>&) {

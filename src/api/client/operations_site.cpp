@@ -1,9 +1,23 @@
 #include "api/client/operations_site.hpp"
 
+#include <optional>
+#include <string_view>
+
 #include "api/client/operations_paths.hpp"
 #include "api/records/site_record_fields.hpp"
 
 namespace orvan::api {
+
+namespace {
+
+// One page or post by its slug. An empty slug would leave the collection's
+// own path, so it is refused like "." and "..".
+std::optional<std::string> slug_path(std::string_view collection, std::string_view slug) {
+    if (slug.empty()) return std::nullopt;
+    return detail::object_path(collection, slug);
+}
+
+}  // namespace
 
 ApiTask<std::vector<SitePage>> site_page_list(std::string token) {
     return get<std::vector<SitePage>>("/api/site/pages", std::move(token));
@@ -14,7 +28,7 @@ ApiTask<SitePage> site_page_create(std::string token, SitePage page) {
 }
 
 ApiTask<void> site_page_delete(std::string token, std::string slug) {
-    auto path = detail::object_path("/api/site/pages/", slug);
+    auto path = slug_path("/api/site/pages/", slug);
     if (!path) co_return detail::unbuildable();
     co_return co_await del(std::move(*path), std::move(token));
 }
@@ -28,7 +42,7 @@ ApiTask<SitePost> site_post_publish(std::string token, SitePost post) {
 }
 
 ApiTask<void> site_post_delete(std::string token, std::string slug) {
-    auto path = detail::object_path("/api/site/posts/", slug);
+    auto path = slug_path("/api/site/posts/", slug);
     if (!path) co_return detail::unbuildable();
     co_return co_await del(std::move(*path), std::move(token));
 }

@@ -1,8 +1,8 @@
 // The public site's endpoints (pages, posts, navigation, overview), one
 // operation each. All but site_overview_get take the sign-in token first; a
-// page or post is addressed by its slug, and a slug of "." or ".." fails with
-// "网络错误：builder error" and sends nothing. The page update, which builds
-// its own request, is in page_update.hpp.
+// page or post is addressed by its slug, and a slug that is empty, "." or
+// ".." fails with "网络错误：builder error" and sends nothing. The page update,
+// which builds its own request, is in page_update.hpp.
 //
 //   auto pages = co_await site_page_list(token);
 //   auto saved = co_await site_nav_save(token, navigation);
