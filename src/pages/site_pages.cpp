@@ -54,11 +54,6 @@ Task<ui::Outcome> delete_site_page(std::string token, std::string slug) {
     co_return ui::outcome_of(answer, [&] { return "已删除 " + slug; });
 }
 
-// The check box reports "false" when just cleared; any other text sets the flag.
-auto on_published_input(Signal<bool> published) {
-    return [published](const Event& event) { published.set(event.value() != "false"); };
-}
-
 Node render_page_rows(const std::vector<api::SitePage>& pages, const ui::Actions& actions) {
     return ui::Table({"Slug", "标题", "发布", "操作"}, pages, [&](const api::SitePage& page) {
         return ui::Cells{
@@ -92,7 +87,7 @@ Node SitePages::render() const {
                          ui::BoundField("Slug", slug),
                          ui::BoundField("标题", title),
                          ui::TextArea(content.get(), ui::store_into(content)),
-                         ui::CheckBox("发布", published.get(), on_published_input(published)),
+                         ui::CheckBox("发布", published.get(), ui::store_check_into(published)),
                          ui::Button("btn primary", "保存",
                                     [=] {
                                         actions.launch(save_site_page, slug.peek(), title.peek(), content.peek(),

@@ -45,11 +45,6 @@ Task<ui::Outcome> delete_site_post(std::string token, std::string slug) {
     co_return ui::outcome_of(answer, [&] { return "已删除 " + slug; });
 }
 
-// The check box reports "false" when just cleared; any other text sets the flag.
-auto on_published_input(Signal<bool> published) {
-    return [published](const Event& event) { published.set(event.value() != "false"); };
-}
-
 Node render_post_rows(const std::vector<api::SitePost>& posts, const ui::Actions& actions) {
     return ui::Table({"Slug", "标题", "发布", "操作"}, posts, [&](const api::SitePost& post) {
         return ui::Cells{
@@ -84,7 +79,7 @@ Node SitePosts::render() const {
                          ui::BoundField("标题", title),
                          ui::TextArea(content.get(), ui::store_into(content)),
                          // The box only sets the flag; the button below sends the post.
-                         ui::CheckBox("发布", published.get(), on_published_input(published)),
+                         ui::CheckBox("发布", published.get(), ui::store_check_into(published)),
                          ui::Button("btn primary", "发布",
                                     [=] {
                                         actions.launch(publish_site_post, slug.peek(), title.peek(), content.peek(),

@@ -112,6 +112,12 @@ inline auto store_into(reactive::Signal<std::string> cell) {
     return [cell = std::move(cell)](const reactive::Event& event) { cell.set(event.value()); };
 }
 
+// A check box's input handler for a flag cell: the box reports "false" when
+// just cleared, and any other text sets the flag.
+inline auto store_check_into(reactive::Signal<bool> cell) {
+    return [cell = std::move(cell)](const reactive::Event& event) { cell.set(event.value() != "false"); };
+}
+
 // A Field bound to a text cell: it shows the cell and stores every input
 // event's text into it.
 reactive::Node BoundField(std::string_view label, const reactive::Signal<std::string>& cell,
