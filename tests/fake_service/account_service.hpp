@@ -51,6 +51,9 @@ public:
     // Tokens issued so far, oldest first.
     [[nodiscard]] std::vector<std::string> issued_tokens() const;
 
+    // The one account, as configured; it never changes.
+    [[nodiscard]] const Account& account() const { return account_; }
+
     // The StatusView of a freshly seeded local service, as JSON text.
     [[nodiscard]] static std::string status_view_json();
 

@@ -30,6 +30,8 @@ public:
     [[nodiscard]] std::optional<bool> optional_boolean(std::string_view key);
     // Any JSON value, null when absent.
     [[nodiscard]] Json value(std::string_view key) const;
+    // Whether the member is there at all, null included.
+    [[nodiscard]] bool has(std::string_view key) const { return body_.contains(key); }
 
     [[nodiscard]] const std::optional<Refusal>& refusal() const { return refusal_; }
 

@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "fake_service/account_service.hpp"
 #include "fake_service/reply.hpp"
 #include "fake_service/router.hpp"
 
@@ -29,6 +30,9 @@ public:
     virtual ~Domain() = default;
     // The handlers may keep `this`: the service owns its domains as long as its router.
     virtual void add_operations(Router& router) = 0;
+    // The account that signs in, told once before add_operations, for a domain
+    // that shows the signed-in tenant.
+    virtual void set_account(const Account& /*account*/) {}
 };
 
 // Every domain, freshly seeded, in the order of their list.

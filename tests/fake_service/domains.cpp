@@ -2,7 +2,11 @@
 
 // The local service's domains, one line each; <name>_domain.cpp defines make_<name>_domain().
 #define ORVAN_LOCAL_SERVICE_DOMAINS(domain) \
-    domain(kernel)
+    domain(kernel)                      \
+    domain(assets)                      \
+    domain(business)                    \
+    domain(site)                        \
+    domain(system)
 
 namespace orvan::fake_service {
 

@@ -38,7 +38,10 @@ LocalService::LocalService(Account account)
                  .handler = [account = account_.get()](const OperationCall& call) {
                      return account->sign_in(call.request.body);
                  }});
-    for (const auto& domain : domains_) domain->add_operations(router_);
+    for (const auto& domain : domains_) {
+        domain->set_account(account_->account());
+        domain->add_operations(router_);
+    }
 }
 
 std::optional<Answer> LocalService::answer(const RecordedRequest& request) {

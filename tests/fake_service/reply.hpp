@@ -24,6 +24,7 @@ using Json = nlohmann::ordered_json;
 struct Refusal {
     int code = 400;
     std::string message;
+    int http_status = 200;  // the status line's; most refusals travel as HTTP 200 with their code
 };
 
 using Reply = std::expected<Json, Refusal>;

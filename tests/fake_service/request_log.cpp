@@ -8,9 +8,16 @@
 namespace orvan::fake_service {
 
 std::string redact_body(const std::string& body) {
+    static constexpr std::string_view kSecrets[] = {"password", "api_key"};
     auto parsed = nlohmann::ordered_json::parse(body, nullptr, /*allow_exceptions=*/false);
-    if (!parsed.is_object() || !parsed.contains("password")) return body;
-    parsed["password"] = "[redacted]";
+    if (!parsed.is_object()) return body;
+    bool redacted = false;
+    for (const auto secret : kSecrets) {
+        if (!parsed.contains(secret)) continue;
+        parsed[secret] = "[redacted]";
+        redacted = true;
+    }
+    if (!redacted) return body;
     return parsed.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 

@@ -6,7 +6,7 @@
 // header came; a log file gets the body as well, on the same line (line
 // breaks, carriage returns and backslashes escaped). Secrets stay out of
 // both: the Authorization value is never written, and a JSON body's
-// "password" member is replaced by "[redacted]".
+// "password" and "api_key" members are replaced by "[redacted]".
 #pragma once
 
 #include <cstdio>
@@ -25,8 +25,8 @@ struct RequestLogOptions {
 
 [[nodiscard]] std::string log_line(const RecordedRequest& request, bool with_body);
 
-// The body with a top-level "password" member's value redacted (as compact
-// JSON in the body's member order); any other body unchanged.
+// The body with the values of its top-level "password" and "api_key" members
+// redacted (as compact JSON in the body's member order); any other body unchanged.
 [[nodiscard]] std::string redact_body(const std::string& body);
 
 class RequestLog {
