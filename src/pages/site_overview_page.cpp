@@ -24,7 +24,8 @@ Task<std::expected<api::SiteOverview, std::string>> load_site_overview() {
 }
 
 // Plain links in the service's order, whatever `order` or `external` say:
-// a click is the UI layer's to follow, not the page's.
+// a click is the UI layer's to follow, not the page's (a relative href
+// against the origin, see render).
 Node render_overview_nav_links(const std::vector<api::NavItem>& nav) {
     return el("ul", {}, map_nodes(nav, [](const api::NavItem& item) {
                   return el("li", {}, {el("a", {attr("href", item.href)}, {text(item.label)})});
@@ -51,6 +52,7 @@ Node overview_view(const api::SiteOverview& overview) {
 Node SiteOverviewPage::render() const {
     const AuthState auth = use_context<AuthState>();
     auto overview = ui::use_loader("", [](const std::string&) { return load_site_overview(); });
+    use_link_base(overview.data() != nullptr ? overview.data()->origin : "");
     return ui::PageFrame(auth, "官网概览", {ui::Card("站点信息", ui::Loaded(overview, overview_view))});
 }
 

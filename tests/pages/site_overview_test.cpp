@@ -98,16 +98,51 @@ TEST_F(SiteOverviewTest, AnswersAndFailuresInTheCard) {
 }
 
 // A link's click is the UI layer's: an address goes to the host as the
-// service sent it, an empty one opens nothing, and the console stays put.
-TEST_F(SiteOverviewTest, ClickingALinkHandsItsHrefToTheHostAndStaysOnThePage) {
+// service sent it, a path of the site against the origin, an empty one
+// opens nothing, and the console stays put.
+TEST_F(SiteOverviewTest, ClickingALinkHandsItsAddressToTheHostAndStaysOnThePage) {
     service.on("GET", "/api/site/overview", Answer::data(kOverview));
     open_page("官网概览");
     ASSERT_TRUE(app->click(query().tag("a").text("博客")));
+    ASSERT_TRUE(app->click(query().tag("a").text("关于")));
     ASSERT_TRUE(app->click(query().tag("a").text("空")));
     ASSERT_TRUE(app->settle());
-    EXPECT_EQ(app->opened_external(), std::vector<std::string>{"https://blog.example/"});
+    EXPECT_EQ(app->opened_external(),
+              (std::vector<std::string>{"https://blog.example/", "https://site.example/about"}));
     EXPECT_TRUE(app->find(query().tag("h1").text("官网概览")));
     EXPECT_EQ(requests_to("GET", "/api/site/overview").size(), 1u);
+}
+
+// A relative link follows the origin only when that is a web address; an
+// absolute one goes as it is whatever the origin; the markup never changes.
+// The sidebar's links are the console's paths: a modified click on one
+// never goes to the site.
+TEST_F(SiteOverviewTest, ARelativeLinkOpensAgainstAWebOriginOnly) {
+    struct Case {
+        std::string origin;
+        std::vector<std::string> opened;
+    };
+    const Case cases[] = {
+        {"https://site.example", {"https://site.example/about", "https://other.example/"}},
+        {"https://site.example/zh/", {"https://site.example/about", "https://other.example/"}},
+        {"", {"https://other.example/"}},
+        {"ftp://x", {"https://other.example/"}},
+        {"site.example", {"https://other.example/"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.origin);
+        service.on("GET", "/api/site/overview",
+                   Answer::data(R"({"origin":")" + c.origin +
+                                R"(","nav":[{"label":"关于","href":"/about"},)"
+                                R"({"label":"外站","href":"https://other.example/"}]})"));
+        open_page("官网概览");
+        ASSERT_TRUE(app->click(query().tag("a").text("关于")));
+        ASSERT_TRUE(app->click(query().tag("a").text("外站")));
+        ASSERT_TRUE(app->click(query().tag("a").cls("nav-link").text("官网概览"), 0, true));
+        ASSERT_TRUE(app->settle());
+        EXPECT_EQ(app->opened_external(), c.opened);
+        EXPECT_TRUE(app->find(query().tag("a").attr("href", "/about").text("关于")));
+    }
 }
 
 }  // namespace

@@ -118,12 +118,27 @@ TEST(Router, LinkClickNavigatesAndMovesTheMark) {
     EXPECT_TRUE(app.document().errors().empty());
 }
 
-TEST(Router, ModifiedOrOtherButtonClicksGoOutside) {
-    TestDriver app(app_root);
+// The router declines those clicks, and a route's path is no site's
+// address: even below a link base nothing opens, and the page stays.
+TEST(Router, ModifiedOrOtherButtonClicksOpenNothing) {
+    TestDriver app([] {
+        use_link_base("https://site.example");
+        return app_root();
+    });
+    auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
+    spdlog::default_logger()->sinks().push_back(sink);
     ASSERT_TRUE(app.click(query().tag("a").text("Audit"), 0, true));
     ASSERT_TRUE(app.click(query().tag("a").text("Audit"), 1, false));
-    EXPECT_EQ(app.opened_external(), (std::vector<std::string>{"/kernel/audit", "/kernel/audit"}));
+    spdlog::default_logger()->sinks().pop_back();
+
+    EXPECT_TRUE(app.opened_external().empty());
     EXPECT_TRUE(app.find(query().text("home 0")));
+    const auto logged = sink->last_raw();
+    ASSERT_EQ(logged.size(), 2u);
+    for (const auto& entry : logged) {
+        EXPECT_EQ(std::string(entry.payload.begin(), entry.payload.end()),
+                  R"(not opening link "/kernel/audit": a relative link needs an http or https base, and it has none)");
+    }
 }
 
 TEST(Router, SameRouteKeepsThePageAnotherRouteMountsFresh) {

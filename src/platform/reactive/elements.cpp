@@ -30,6 +30,7 @@ Node build_element(std::string_view tag, const Attr* attrs, std::size_t attr_cou
     detail::Arena& arena = detail::current_arena();
     auto* element = arena.make<detail::VElement>();
     element->tag = arena.copy(tag);
+    element->owner = detail::current_frame().instance;
 
     std::size_t items = 0;
     std::size_t listeners = 0;

@@ -22,7 +22,7 @@
 // Listeners take an Event&, the value text, or nothing. A listener on a link
 // (an `a` with an href) handles its clicks unless it calls Event::decline();
 // clicks that no listener on the link or below it handled open the href
-// outside the console.
+// outside the console (a relative one against its base: link_base.hpp).
 #pragma once
 
 #include <cstddef>

@@ -21,7 +21,8 @@ public:
     virtual void apply(const PatchList& patches) = 0;
 
     // A click on a link that the console does not handle itself (not a
-    // router link, or not a plain main-button click) with this href.
+    // router link, or not a plain main-button click) with this href, or
+    // with the address it resolves to when relative (link_base.hpp).
     virtual void open_external(const std::string& href) = 0;
 };
 

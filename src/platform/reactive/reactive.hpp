@@ -23,7 +23,8 @@
 //
 // See elements.hpp (building trees), component.hpp (components), hooks.hpp
 // (state, context, tasks), resource.hpp (loading data), router.hpp (routes),
-// runtime.hpp (hosts); the test kit is platform/reactive_testing.
+// link_base.hpp (where relative links lead), runtime.hpp (hosts); the test
+// kit is platform/reactive_testing.
 #pragma once
 
 #include "platform/async/task.hpp"
@@ -31,6 +32,7 @@
 #include "platform/reactive/elements.hpp"
 #include "platform/reactive/event.hpp"
 #include "platform/reactive/hooks.hpp"
+#include "platform/reactive/link_base.hpp"
 #include "platform/reactive/node.hpp"
 #include "platform/reactive/resource.hpp"
 #include "platform/reactive/router.hpp"

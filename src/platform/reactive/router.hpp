@@ -35,6 +35,7 @@
 #include "platform/reactive/elements.hpp"
 #include "platform/reactive/errors.hpp"
 #include "platform/reactive/hooks.hpp"
+#include "platform/reactive/link_base.hpp"
 #include "platform/reactive/signal.hpp"
 
 namespace orvan::reactive {
@@ -145,6 +146,7 @@ struct Link {
 
     Node render() const {
         const RouterContext& router = use_context<RouterContext>();
+        use_link_base("");  // a route's path is the console's own: no base above applies to it
         const bool current = detail::resolve_route<R>(router.history.get().current_path(), false) == to;
         Navigator navigator(router.history);
         return el("a",

@@ -10,7 +10,8 @@
 // batched pass posted on async::main_executor(). Each pass hands its patches
 // to Host::apply() in one call. A click on an `a` element with a non-empty
 // href that no listener on it or below it handled (a router link declines
-// any click but a plain main-button one) goes to Host::open_external(href).
+// any click but a plain main-button one) goes to Host::open_external(href),
+// a relative href resolved against its link base first (link_base.hpp).
 #pragma once
 
 #include <functional>

@@ -10,6 +10,7 @@
 #include "platform/reactive/event.hpp"
 #include "platform/reactive/internal/differ.hpp"
 #include "platform/reactive/internal/frame.hpp"
+#include "platform/reactive/internal/link_target.hpp"
 #include "platform/reactive/internal/resource_state.hpp"
 #include "platform/reactive/internal/type_name.hpp"
 
@@ -19,13 +20,6 @@ namespace {
 
 // A pass whose renders keep making more work is a loop in the program.
 constexpr int kMaxRounds = 100;
-
-std::string_view href_of(const VElement& element) {
-    for (const AttrItem& item : element.attrs) {
-        if ((item.role & kAttribute) && item.name == "href") return item.value;
-    }
-    return {};
-}
 
 const Place& place_of(const VNode* node) {
     if (node->kind == Kind::Fragment) return static_cast<const VFragment*>(node)->place;
@@ -324,7 +318,7 @@ void RuntimeCore::dispatch(const HostEvent& host_event) {
             // The nearest link decides: listeners on it or below it handle the click.
             if (click && !passed_link && element->tag == "a") {
                 passed_link = true;
-                if (!handled) external = href_of(*element);
+                if (!handled) external = link_target(*element);
             }
         }
         if (event.propagation_stopped()) break;

@@ -72,6 +72,7 @@ struct VElement : VNode {
     Span<AttrItem> attrs;
     Span<Listener*> listeners;
     Span<VNode*> children;
+    Instance* owner = nullptr;  // the component whose render built it: its link base applies to a link
     NodeId dom = 0;
     bool has_properties = false;
 };
