@@ -50,8 +50,35 @@ std::expected<WindowId, std::string> Desktop::find_window(const std::string& tit
     return window;
 }
 
+std::vector<std::string> Desktop::move_to(int x, int y) const {
+    std::vector<std::string> arguments{"mousemove"};
+    if (pointer_ != std::pair{x, y}) arguments.emplace_back("--sync");
+    arguments.push_back(std::to_string(x));
+    arguments.push_back(std::to_string(y));
+    pointer_ = {x, y};
+    return arguments;
+}
+
 std::expected<void, std::string> Desktop::click(int x, int y) const {
-    auto done = xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"}, kInputLimit);
+    auto arguments = move_to(x, y);
+    arguments.insert(arguments.end(), {"click", "1"});
+    auto done = xdotool(std::move(arguments), kInputLimit);
+    if (!done) return std::unexpected(done.error());
+    return {};
+}
+
+std::expected<void, std::string> Desktop::move(int x, int y) const {
+    auto done = xdotool(move_to(x, y), kInputLimit);
+    if (!done) return std::unexpected(done.error());
+    return {};
+}
+
+std::expected<void, std::string> Desktop::wheel(int x, int y, int notches, Wheel direction) const {
+    // X reports the wheel as buttons 4 (up) and 5 (down).
+    auto arguments = move_to(x, y);
+    arguments.insert(arguments.end(), {"click", "--repeat", std::to_string(notches), "--delay", "20",
+                                       direction == Wheel::up ? "4" : "5"});
+    auto done = xdotool(std::move(arguments), kInputLimit);
     if (!done) return std::unexpected(done.error());
     return {};
 }
@@ -63,9 +90,20 @@ std::expected<void, std::string> Desktop::key(const std::string& name) const {
 }
 
 std::expected<void, std::string> Desktop::type(const std::string& text) const {
-    auto done = xdotool({"type", "--delay", "30", "--", text}, kInputLimit);
-    if (!done) return std::unexpected(done.error());
-    return {};
+    // xdotool types a line feed as the keysym Linefeed, which no text box
+    // takes for a new line: the Return key is what a user presses.
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find('\n', start);
+        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!line.empty()) {
+            auto done = xdotool({"type", "--delay", "30", "--", line}, kInputLimit);
+            if (!done) return std::unexpected(done.error());
+        }
+        if (end == std::string::npos) return {};
+        if (auto pressed = key("Return"); !pressed) return pressed;
+        start = end + 1;
+    }
 }
 
 std::expected<void, std::string> Desktop::close_window(WindowId window) const {

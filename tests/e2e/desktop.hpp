@@ -5,6 +5,7 @@
 //   Desktop desktop(display.name(), artifacts / "xdotool.log");
 //   auto window = desktop.find_window("orvan-console", std::chrono::seconds(60));
 //   desktop.click(495, 180);
+//   desktop.wheel(100, 400, 15, Wheel::down);
 //   desktop.type("operator@example.org");
 //   desktop.close_window(*window);
 #pragma once
@@ -12,12 +13,16 @@
 #include <chrono>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvan::e2e {
 
 using WindowId = unsigned long;
+
+enum class Wheel { up, down };
 
 class Desktop {
 public:
@@ -28,9 +33,13 @@ public:
                                                                    std::chrono::milliseconds limit) const;
     // A click of the main button at the screen position.
     [[nodiscard]] std::expected<void, std::string> click(int x, int y) const;
+    // The pointer to the screen position, no button pressed.
+    [[nodiscard]] std::expected<void, std::string> move(int x, int y) const;
+    // `notches` turns of the mouse wheel with the pointer at the screen position.
+    [[nodiscard]] std::expected<void, std::string> wheel(int x, int y, int notches, Wheel direction) const;
     // One key, by its X name ("Tab").
     [[nodiscard]] std::expected<void, std::string> key(const std::string& name) const;
-    // Types the text into the window that has the keyboard.
+    // Types the text into the window that has the keyboard, a line feed as the Return key.
     [[nodiscard]] std::expected<void, std::string> type(const std::string& text) const;
 
     // What a window manager sends when the user closes the window
@@ -40,9 +49,14 @@ public:
 private:
     [[nodiscard]] std::expected<std::string, std::string> xdotool(std::vector<std::string> arguments,
                                                                   std::chrono::milliseconds limit) const;
+    // "mousemove [--sync] x y": --sync waits for the pointer to move, for
+    // good when it is already there.
+    [[nodiscard]] std::vector<std::string> move_to(int x, int y) const;
 
     std::string display_;
     std::filesystem::path log_file_;
+    // Where the last move left the pointer: nothing else moves it on a display of the test's own.
+    mutable std::optional<std::pair<int, int>> pointer_;
 };
 
 }  // namespace orvan::e2e

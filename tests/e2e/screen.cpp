@@ -89,12 +89,12 @@ std::expected<Image, std::string> parse_ppm(const std::string& bytes) {
     return image;
 }
 
-Screen::Screen(std::string display, std::filesystem::path artifacts)
-    : display_(std::move(display)), artifacts_(std::move(artifacts)) {}
+Screen::Screen(std::string display, std::filesystem::path artifacts, std::string log_name)
+    : display_(std::move(display)), artifacts_(std::move(artifacts)), log_name_(std::move(log_name)) {}
 
 std::expected<Image, std::string> Screen::capture(const std::string& name) const {
     const auto environment = environment_with({{"DISPLAY", display_}});
-    const auto errors = artifacts_ / "imagemagick.log";
+    const auto errors = artifacts_ / log_name_;
     std::expected<CommandResult, std::string> pixels;
     if (name.empty()) {
         pixels = run_command({"import", "-window", "root", "-depth", "8", "ppm:-"}, environment, kCaptureLimit, errors);

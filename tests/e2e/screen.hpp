@@ -54,7 +54,8 @@ struct Image {
 
 class Screen {
 public:
-    Screen(std::string display, std::filesystem::path artifacts);
+    // ImageMagick's complaints go to artifacts/<log_name>.
+    Screen(std::string display, std::filesystem::path artifacts, std::string log_name = "imagemagick.log");
 
     // The whole screen, also saved as artifacts/<name> (a PNG) when a name is given.
     [[nodiscard]] std::expected<Image, std::string> capture(const std::string& name = {}) const;
@@ -63,6 +64,7 @@ public:
 private:
     std::string display_;
     std::filesystem::path artifacts_;
+    std::string log_name_;
 };
 
 }  // namespace orvan::e2e

@@ -1,0 +1,300 @@
+#include "e2e/console_fixture.hpp"
+
+#include <sys/prctl.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <thread>
+
+#include "e2e/process_tree.hpp"
+
+namespace orvan::e2e {
+
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(100);
+
+std::string tail(const std::filesystem::path& path, std::size_t bytes = 3000) {
+    const std::string text = read_bytes(path);
+    return text.size() <= bytes ? text : text.substr(text.size() - bytes);
+}
+
+}  // namespace
+
+Box around(const Box& box) { return {box.x - 6, box.y - 6, box.width + 12, box.height + 12}; }
+
+std::vector<Box> input_fields_above(const Image& shot, const Box& button) {
+    if (button.y < 3 || button.x + 4 >= shot.width) return {};
+    const int x = button.x + 4;
+    const Rgb panel = shot.pixel(x, button.y - 3);
+    std::vector<Box> fields;
+    int bottom = -1;
+    for (int y = button.y - 3; y >= 0; --y) {
+        const bool in_run = shot.pixel(x, y) != panel;
+        if (in_run && bottom < 0) bottom = y;
+        if (in_run || bottom < 0) continue;
+        const int top = y + 1;
+        const int height = bottom - top + 1;
+        bottom = -1;
+        if (height < 20 || height > 80) continue;
+        const int middle = top + height / 2;
+        int left = x, right = x;
+        while (left > 0 && shot.pixel(left - 1, middle) != panel) --left;
+        while (right + 1 < shot.width && shot.pixel(right + 1, middle) != panel) ++right;
+        fields.push_back({left, top, right - left + 1, height});
+    }
+    return fields;
+}
+
+::testing::AssertionResult ok(const std::expected<void, std::string>& step) {
+    if (step) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << step.error();
+}
+
+std::string read_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+ConsoleFixture::ConsoleFixture(std::string prefix) : prefix_(std::move(prefix)) {}
+
+void ConsoleFixture::SetUpTestSuite() {
+    // The web view's helpers outlive a console that is killed; as the
+    // subreaper this process gets them back, and can end and reap them.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+}
+
+void ConsoleFixture::SetUp() {
+    // The folder is shared by the end-to-end tests, which may run at once:
+    // each replaces only its own files.
+    artifacts_ = ORVAN_E2E_ARTIFACTS_DIR;
+    std::filesystem::create_directories(artifacts_);
+    for (const auto& entry : std::filesystem::directory_iterator(artifacts_)) {
+        if (entry.path().filename().string().starts_with(prefix_)) std::filesystem::remove_all(entry.path());
+    }
+
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvan-e2e-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    scratch_ = pattern;
+    for (const char* folder : {"work", "config", "data", "cache"}) {
+        std::filesystem::create_directories(scratch_ / folder);
+    }
+
+    auto display = VirtualDisplay::start(artifact("xvfb.log"));
+    ASSERT_TRUE(display) << display.error();
+    display_.emplace(std::move(*display));
+    screen_.emplace(display_->name(), artifacts_, prefix_ + "imagemagick.log");
+    desktop_.emplace(display_->name(), artifact("xdotool.log"));
+}
+
+void ConsoleFixture::TearDown() {
+    note_helpers();
+    console_.reset();  // kills its process group
+    for (const pid_t helper : helpers_) {
+        if (!process_ended(helper) && process_name(helper).starts_with("WebKit")) ::kill(helper, SIGKILL);
+    }
+    (void)wait_until([&] { return all_ended(helpers_); }, std::chrono::seconds(10));
+    for (const pid_t child : children_of(::getpid())) {
+        if (process_name(child).starts_with("WebKit")) (void)process_ended(child);
+    }
+    service_.stop();
+    display_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch_, ignored);
+}
+
+void ConsoleFixture::start_console(int run, const std::map<std::string, std::optional<std::string>>& changes) {
+    std::map<std::string, std::optional<std::string>> environment{
+        {"DISPLAY", display_->name()},
+        {"GDK_BACKEND", "x11"},
+        {"WAYLAND_DISPLAY", std::nullopt},
+        {"ORVAN_API", service_.base_url()},
+        {"HOME", scratch_.string()},
+        {"XDG_CONFIG_HOME", (scratch_ / "config").string()},
+        {"XDG_DATA_HOME", (scratch_ / "data").string()},
+        {"XDG_CACHE_HOME", (scratch_ / "cache").string()},
+        {"ORVAN_TRACE_STARTUP", std::nullopt},
+        // The service is on 127.0.0.1: no proxy of the machine's may sit in between.
+        {"HTTP_PROXY", std::nullopt},
+        {"HTTPS_PROXY", std::nullopt},
+        {"ALL_PROXY", std::nullopt},
+        {"NO_PROXY", std::nullopt},
+        {"http_proxy", std::nullopt},
+        {"https_proxy", std::nullopt},
+        {"all_proxy", std::nullopt},
+        {"no_proxy", std::nullopt},
+    };
+    for (const auto& [name, value] : changes) environment[name] = value;
+    console_log_ = artifact("console-" + std::to_string(run) + ".log");
+    auto console = ChildProcess::spawn({
+        .argv = {ORVAN_CONSOLE_BINARY},
+        .environment = environment_with(environment),
+        .working_directory = scratch_ / "work",
+        .output_file = console_log_,
+    });
+    ASSERT_TRUE(console) << console.error();
+    console_.emplace(std::move(*console));
+}
+
+std::expected<WindowId, std::string> ConsoleFixture::wait_for_window() {
+    auto window = desktop_->find_window("orvan-console", kStartLimit);
+    note_helpers();
+    return window;
+}
+
+void ConsoleFixture::sign_in(const std::string& email, const std::string& password, const SignInShots& names,
+                             SignInScreens* screens) {
+    const auto notice_link = wait_for_accent(names.signed_out, std::nullopt, kStepLimit);
+    ASSERT_TRUE(notice_link) << "the sign-in notice's link did not show (see " << prefix_ << names.signed_out << ")"
+                             << console_output();
+    const auto signed_out_screen = capture();
+    ASSERT_TRUE(signed_out_screen) << signed_out_screen.error();
+
+    // The notice's link leads to the sign-in page, whose button is the one
+    // accent-coloured element there.
+    ASSERT_TRUE(ok(desktop_->click(notice_link->centre_x(), notice_link->centre_y())));
+    const auto login_button = wait_for_accent(names.sign_in_page, notice_link, kStepLimit);
+    ASSERT_TRUE(login_button) << "the sign-in page did not show (see " << prefix_ << names.sign_in_page << ")"
+                              << console_output();
+    const auto sign_in_screen = capture();
+    ASSERT_TRUE(sign_in_screen) << sign_in_screen.error();
+
+    // The two inputs lie above the button, at its left edge: the e-mail
+    // address first. WebKit queues pointer and key events apart, so each
+    // switch between mouse and keyboard waits until the last step shows.
+    const auto fields = input_fields_above(*sign_in_screen, *login_button);
+    ASSERT_EQ(fields.size(), 2u) << "the e-mail and password inputs were not found above the button (see " << prefix_
+                                 << names.sign_in_page << ")";
+    const Box email_field = fields.back();
+    ASSERT_TRUE(ok(desktop_->click(email_field.centre_x(), email_field.centre_y())));
+    ASSERT_TRUE(wait_for_change(around(email_field), *sign_in_screen, kStepLimit))
+        << "the e-mail input (" << describe(email_field) << ") did not take the focus";
+    ASSERT_TRUE(ok(desktop_->type(email)));
+    ASSERT_TRUE(ok(desktop_->key("Tab")));
+    ASSERT_TRUE(ok(desktop_->type(password)));
+    // Tab on to the button: once its focus shows, every key before it has
+    // reached the page.
+    ASSERT_TRUE(ok(desktop_->key("Tab")));
+    ASSERT_TRUE(wait_for_change(around(*login_button), *sign_in_screen, kStepLimit))
+        << "the sign-in button did not take the focus after the password";
+    (void)capture(names.credentials);
+    ASSERT_TRUE(ok(desktop_->click(login_button->centre_x(), login_button->centre_y())));
+    if (screens != nullptr) *screens = {*signed_out_screen, *sign_in_screen};
+}
+
+bool ConsoleFixture::wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    return true;
+}
+
+bool ConsoleFixture::all_ended(const std::vector<pid_t>& pids) {
+    for (const pid_t pid : pids) {
+        if (!process_ended(pid)) return false;
+    }
+    return true;
+}
+
+std::optional<Seen> ConsoleFixture::wait_for_request(
+    const std::function<bool(const fake_service::RecordedRequest&)>& matches, std::size_t from,
+    std::chrono::milliseconds limit) {
+    std::optional<Seen> seen;
+    (void)wait_until(
+        [&] {
+            const auto requests = service_.requests();
+            for (std::size_t i = from; i < requests.size(); ++i) {
+                if (matches(requests[i])) {
+                    seen = Seen{i, requests[i]};
+                    return true;
+                }
+            }
+            return false;
+        },
+        limit);
+    return seen;
+}
+
+std::optional<Box> ConsoleFixture::wait_for_accent(const std::string& name, std::optional<Box> not_at,
+                                                   std::chrono::milliseconds limit) {
+    std::optional<Box> previous;
+    std::optional<Box> settled;
+    (void)wait_until(
+        [&] {
+            auto shot = capture(name);
+            if (!shot) {
+                ADD_FAILURE() << shot.error();
+                return true;
+            }
+            const auto box = shot->bounding_box(kAccent);
+            if (box && box != not_at && box == previous) settled = box;
+            previous = box;
+            return settled.has_value();
+        },
+        limit);
+    return settled;
+}
+
+std::optional<Image> ConsoleFixture::wait_for_settled_screen(const std::string& name,
+                                                             const std::optional<Image>& unlike,
+                                                             std::chrono::milliseconds limit) {
+    std::optional<Image> previous;
+    std::optional<Image> settled;
+    (void)wait_until(
+        [&] {
+            auto shot = capture(name);
+            if (!shot) {
+                ADD_FAILURE() << shot.error();
+                return true;
+            }
+            if (*shot != unlike && *shot == previous) settled = *shot;
+            previous = std::move(*shot);
+            return settled.has_value();
+        },
+        limit);
+    return settled;
+}
+
+bool ConsoleFixture::wait_for_change(const Box& region, const Image& reference, std::chrono::milliseconds limit) {
+    return wait_until(
+        [&] {
+            auto shot = capture();
+            if (!shot) {
+                ADD_FAILURE() << shot.error();
+                return true;
+            }
+            return !shot->same_within(reference, region);
+        },
+        limit);
+}
+
+void ConsoleFixture::note_helpers() {
+    if (!console_ || !console_->running()) return;
+    std::set<pid_t> known(helpers_.begin(), helpers_.end());
+    for (const pid_t pid : descendants(console_->pid())) {
+        if (pid != console_->pid() && !known.contains(pid)) helpers_.push_back(pid);
+    }
+}
+
+std::vector<pid_t> ConsoleFixture::current_helpers() const {
+    std::vector<pid_t> helpers = descendants(console_->pid());
+    helpers.erase(helpers.begin());
+    return helpers;
+}
+
+std::expected<Image, std::string> ConsoleFixture::capture(const std::string& name) const {
+    return screen_->capture(name.empty() ? name : prefix_ + name);
+}
+
+std::string ConsoleFixture::console_output() const {
+    return "\n--- " + console_log_.string() + ":\n" + tail(console_log_);
+}
+
+std::filesystem::path ConsoleFixture::artifact(const std::string& name) const { return artifacts_ / (prefix_ + name); }
+
+}  // namespace orvan::e2e
