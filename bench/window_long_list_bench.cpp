@@ -1,0 +1,187 @@
+// Long lists in the real window: the console binary under a virtual display
+// of its own, signed in against the local service in this process, its audit
+// trail and orders answered by scripted routes in front of it, the sidebar
+// clicked with xdotool. For each list: loads from Backups timed as
+// window_page_switch_bench times a switch, the largest patch batch, and the
+// PSS of the whole tree (the console and WebKit's processes) with the list
+// shown against the dashboard before and after.
+// Not a test: it only prints. Other builds and WebKit programs on the machine
+// change both figures: compare within one run.
+//
+//   build/default/bench/window_long_list_bench [--runs 5] [--settle-ms 2000] [--page-timing 0]
+#include <sys/prctl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "bench_figures.hpp"
+#include "list_routes.hpp"
+#include "window_console.hpp"
+
+namespace {
+
+using orvan::bench::figures_of;
+using orvan::bench::ListRoutes;
+using orvan::bench::WindowConsole;
+using orvan::bench::WindowSwitch;
+
+constexpr std::string_view kAudit = "追溯 / 审计";
+constexpr std::string_view kOrders = "订单";
+constexpr std::string_view kBackups = "备份 / 验证";
+constexpr std::string_view kDashboard = "仪表盘";
+
+struct Case {
+    const char* name;
+    std::string_view label;
+    int audit_entries;  // 0: the local service's own
+    int orders;
+};
+
+constexpr Case kCases[] = {
+    {"Audit, the service's page", kAudit, 0, 0},
+    {"Audit, 100 entries", kAudit, 100, 0},
+    {"Audit, 5,000 entries", kAudit, 5000, 0},
+    {"Orders, 5,000 rows", kOrders, 0, 5000},
+};
+
+struct Options {
+    int runs = 5;
+    std::chrono::milliseconds settle{2000};
+    bool page_timing = true;
+};
+
+// "orvan-console 57, WebKitNetworkPr 19, WebKitWebProces 62; private 120"
+std::string tree_text(const WindowConsole& console, long& total_kb) {
+    total_kb = 0;
+    long private_kb = 0;
+    std::string split;
+    for (const auto& process : console.tree()) {
+        total_kb += process.pss_kb;
+        private_kb += orvan::bench::memory_kinds(process.pid).private_kb;
+        split += (split.empty() ? "" : ", ") + process.name + " " +
+                 std::to_string(static_cast<int>(static_cast<double>(process.pss_kb) / 1024 + 0.5));
+    }
+    return split + "; private " + std::to_string(static_cast<int>(static_cast<double>(private_kb) / 1024 + 0.5));
+}
+
+int run(const Options& options, const std::filesystem::path& scratch) {
+    auto lists = std::make_shared<ListRoutes>();
+    auto started = WindowConsole::start(
+        {.scratch = scratch,
+         .routes = [lists](auto& service, auto& local) { lists->install(service, local); },
+         .page_timing = options.page_timing});
+    if (!started) {
+        std::fprintf(stderr, "window_long_list_bench: %s\n", started.error().c_str());
+        return 1;
+    }
+    WindowConsole& console = **started;
+    auto open = [&](std::string_view label) -> std::optional<WindowSwitch> {
+        auto opened = console.open(label);
+        if (!opened) {
+            std::fprintf(stderr, "window_long_list_bench: %s\n", opened.error().c_str());
+            return std::nullopt;
+        }
+        return *opened;
+    };
+
+    std::this_thread::sleep_for(options.settle);
+    long dashboard_kb = 0;
+    const std::string dashboard_split = tree_text(console, dashboard_kb);
+
+    std::printf("long lists in the window (Xvfb, xdotool, local service on 127.0.0.1 in this process);\n");
+    std::printf("median / worst of %d loads from Backups after one more, ms; PSS %lld ms after the last patch\n",
+                options.runs, static_cast<long long>(options.settle.count()));
+    std::printf("  %-26s %15s %15s %15s %15s %15s %7s %15s %9s %9s\n", "", "host", "web view", "content", "total",
+                "w/o net", "script", "to frame", "batch KB", "PSS MB");
+    std::printf("  %-26s %104s %9s %9.1f  (%s)\n", "dashboard at start", "", "", dashboard_kb / 1024.0,
+                dashboard_split.c_str());
+    for (const Case& c : kCases) {
+        lists->audit_entries = c.audit_entries;
+        lists->orders = c.orders;
+        std::vector<double> host, web_view, content, total, bare, script, next_frame;
+        long largest = 0;
+        std::string shown_error;
+        for (int run = 0; run < options.runs + 1; ++run) {
+            if (!open(kBackups)) return 1;
+            const auto opened = open(c.label);
+            if (!opened) return 1;
+            if (run == 0) continue;
+            host.push_back(opened->host_ms);
+            web_view.push_back(opened->web_view_ms);
+            content.push_back(opened->content_ms);
+            total.push_back(opened->from_xdotool_ms);
+            bare.push_back(opened->without_network_ms());
+            script.push_back(opened->script_ms);
+            next_frame.push_back(opened->next_frame_ms);
+            largest = std::max(largest, opened->largest_batch);
+            if (!opened->error.empty()) shown_error = opened->error;
+        }
+        // With the list on screen, once the web process has painted it and calmed down.
+        std::this_thread::sleep_for(options.settle);
+        long shown_kb = 0;
+        const std::string split = tree_text(console, shown_kb);
+        const auto h = figures_of(host), w = figures_of(web_view), k = figures_of(content), t = figures_of(total),
+                   b = figures_of(bare), f = figures_of(next_frame);
+        std::printf("  %-26s %6.1f /%7.1f %6.1f /%7.1f %6.1f /%7.1f %6.1f /%7.1f %6.1f /%7.1f %7.0f %6.1f /%7.1f %9.1f %9.1f"
+                    "  (%s)%s%s\n",
+                    c.name, h.median, h.worst, w.median, w.worst, k.median, k.worst, t.median, t.worst, b.median,
+                    b.worst, figures_of(script).median, f.median, f.worst, static_cast<double>(largest) / 1024,
+                    shown_kb / 1024.0, split.c_str(),
+                    shown_error.empty() ? "" : "  shows: ", shown_error.c_str());
+    }
+    if (!open(kDashboard)) return 1;
+    std::this_thread::sleep_for(options.settle);
+    long after_kb = 0;
+    const std::string after_split = tree_text(console, after_kb);
+    std::printf("  %-26s %104s %9s %9.1f  (%s)\n", "dashboard after the lists", "", "", after_kb / 1024.0,
+                after_split.c_str());
+    std::printf("  (host: the answer read -> the batch handed to the web view; web view: -> applied there;\n"
+                "  content: click received -> applied; total: from xdotool; w/o net: total less the answer's wait;\n"
+                "  script: the batch's own run in the page; to frame: its start -> the page's next animation frame;\n"
+                "  private: the tree's pages no other process maps, unchanged by other WebKit programs)\n");
+    if (const int others = console.other_webkit_processes(); others > 0) {
+        std::printf("  %d other WebKit processes ran meanwhile: PSS understated\n", others);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string_view flag = argv[i];
+        if (flag == "--runs") {
+            options.runs = std::atoi(argv[i + 1]);
+        } else if (flag == "--page-timing") {
+            options.page_timing = std::string_view(argv[i + 1]) != "0";
+        } else if (flag == "--settle-ms") {
+            options.settle = std::chrono::milliseconds(std::atoi(argv[i + 1]));
+        } else {
+            options.runs = 0;
+        }
+    }
+    if (argc % 2 == 0 || options.runs <= 0) {
+        std::fputs("usage: window_long_list_bench [--runs N] [--settle-ms MS] [--page-timing 0]\n", stderr);
+        return 2;
+    }
+    // The helpers of an ended console come back here to be reaped.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvan-window-lists-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) return 1;
+    const int status = run(options, pattern);
+    if (std::getenv("ORVAN_BENCH_KEEP")) {
+        std::fprintf(stderr, "window_long_list_bench: the console's log is kept in %s\n", pattern.c_str());
+    } else {
+        std::error_code ignored;
+        std::filesystem::remove_all(pattern, ignored);
+    }
+    return status;
+}
