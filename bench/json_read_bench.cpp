@@ -1,11 +1,23 @@
 // Reading throughput of the envelope reader against common JSON libraries on
-// the same bytes: a list of 1,000 audit entries (read and converted to
-// records) and a generated 1 MB mixed document (read into a JSON value).
-// Prints MB/s per run and, at the end, our throughput as a ratio of each, and
-// for reference what merely copying the resulting JSON value costs.
+// the same bytes: a list of 1,000 audit entries (read into a document and
+// converted to records) and a generated 1 MB mixed document (read into a
+// document). Prints MB/s per run and, at the end, our throughput as a ratio
+// of each, what reading into an owned json::Value and merely copying one
+// cost, and the trees' sizes against the text's.
+//
+// The allocator's state changes the figures: glibc keeps freed memory for
+// the next parse unless told to trim. So the benchmark runs itself a second
+// time with GLIBC_TUNABLES=glibc.malloc.trim_threshold=0 (which also makes
+// every large block a fresh mapping) and prints both columns side by side.
+// ORVAN_JSON_BENCH_TRIMMED=1 marks that second run; set it yourself to run
+// only one state.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <nlohmann/json.hpp>
@@ -70,8 +82,8 @@ void set_bytes(benchmark::State& state, const std::string& text) {
 void Orvan_AuditEntries(benchmark::State& state) {
     const auto& text = audit_text();
     for (auto _ : state) {
-        auto wrap = read_envelope(text);
-        auto entries = convert_data<std::vector<AuditEntry>>(std::move(*wrap->data));
+        auto wrap = read_document_envelope(text);
+        auto entries = convert_data<std::vector<AuditEntry>>(wrap->data->root());
         if (!entries || entries->size() != 1000) state.SkipWithError("conversion failed");
         benchmark::DoNotOptimize(entries);
     }
@@ -81,6 +93,29 @@ void Orvan_AuditEntries(benchmark::State& state) {
 void Orvan_Mixed(benchmark::State& state) {
     const auto& text = mixed_text();
     for (auto _ : state) {
+        auto wrap = read_document_envelope(text);
+        if (!wrap) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(wrap);
+    }
+    set_bytes(state, text);
+}
+
+// The reading alone, without the conversion to records.
+void OrvanDocumentOnly_AuditEntries(benchmark::State& state) {
+    const auto& text = audit_text();
+    for (auto _ : state) {
+        auto wrap = read_document_envelope(text);
+        if (!wrap) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(wrap);
+    }
+    set_bytes(state, text);
+}
+
+// The owned tree (json::Value) that tests and request bodies build: read
+// into a document, then copied out of it.
+void OwnedValue_Mixed(benchmark::State& state) {
+    const auto& text = mixed_text();
+    for (auto _ : state) {
         auto wrap = read_envelope(text);
         if (!wrap) state.SkipWithError("read failed");
         benchmark::DoNotOptimize(wrap);
@@ -88,8 +123,8 @@ void Orvan_Mixed(benchmark::State& state) {
     set_bytes(state, text);
 }
 
-// Not a reader: copying and freeing the tree that Orvan_Mixed builds, the
-// cost of the JSON value's own containers without any reading.
+// Not a reader: copying and freeing the owned tree of the mixed document,
+// the cost of json::Value's own containers without any reading.
 void TreeCopyOnly_Mixed(benchmark::State& state) {
     const auto& text = mixed_text();
     const auto wrap = read_envelope(text);
@@ -137,6 +172,7 @@ void Simdjson_AuditEntries(benchmark::State& state) { Simdjson(state, audit_text
 void Simdjson_Mixed(benchmark::State& state) { Simdjson(state, mixed_text()); }
 
 BENCHMARK(Orvan_AuditEntries);
+BENCHMARK(OrvanDocumentOnly_AuditEntries);
 BENCHMARK(Nlohmann_AuditEntries);
 BENCHMARK(RapidJson_AuditEntries);
 BENCHMARK(Simdjson_AuditEntries);
@@ -144,12 +180,15 @@ BENCHMARK(Orvan_Mixed);
 BENCHMARK(Nlohmann_Mixed);
 BENCHMARK(RapidJson_Mixed);
 BENCHMARK(Simdjson_Mixed);
+BENCHMARK(OwnedValue_Mixed);
 BENCHMARK(TreeCopyOnly_Mixed);
 
 // Keeps each benchmark's throughput (the median when repeated) so that main
-// can print the ratios.
+// can print the ratios; in the trimmed run it prints nothing itself.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    explicit RatioReporter(bool quiet) : quiet_(quiet) {}
+    bool ReportContext(const Context& context) override { return quiet_ || ConsoleReporter::ReportContext(context); }
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
             const auto it = run.counters.find("bytes_per_second");
@@ -160,19 +199,94 @@ public:
             if (aggregate || !medians.contains(run.run_name.function_name)) slot = it->second.value;
             if (aggregate) medians.insert(run.run_name.function_name);
         }
-        ConsoleReporter::ReportRuns(runs);
+        if (!quiet_) ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> throughput;
     std::set<std::string> medians;
+
+private:
+    bool quiet_;
 };
+
+constexpr const char* kTrimmedMark = "ORVAN_JSON_BENCH_TRIMMED";
+
+// Heap bytes in use, mapped blocks included.
+std::size_t heap_in_use() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Each tree's bytes against the text's, for the mixed and the audit documents.
+void print_tree_sizes() {
+    for (const auto& [name, text] : {std::pair<const char*, const std::string*>{"mixed", &mixed_text()},
+                                     std::pair<const char*, const std::string*>{"audit", &audit_text()}}) {
+        const double size = static_cast<double>(text->size());
+        const auto wrap = read_document_envelope(*text);
+        const auto& document = *wrap->data;
+        rapidjson::Document rapid;
+        rapid.Parse(text->data(), text->size());
+        const std::size_t before = heap_in_use();
+        const auto owned = read_envelope(*text);
+        const std::size_t owned_bytes = heap_in_use() - before;
+        std::printf("%s tree / text: ours %.2fx (%.2fx with the chunks' unused ends), RapidJSON %.2fx, "
+                    "owned json::Value %.2fx\n",
+                    name, static_cast<double>(document.used_bytes()) / size,
+                    static_cast<double>(document.reserved_bytes()) / size,
+                    static_cast<double>(rapid.GetAllocator().Size()) / size, static_cast<double>(owned_bytes) / size);
+        benchmark::DoNotOptimize(owned);
+    }
+}
+
+std::string shell_quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            out += "'\\''";
+        } else {
+            out.push_back(c);
+        }
+    }
+    out.push_back('\'');
+    return out;
+}
+
+// Runs this program again with trimming on and reads its throughputs back.
+std::map<std::string, double> run_trimmed(int argc, char** argv) {
+    std::map<std::string, double> throughput;
+    char self[PATH_MAX] = {};
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return throughput;
+    std::string command = std::string("GLIBC_TUNABLES=glibc.malloc.trim_threshold=0 ") + kTrimmedMark + "=1 " +
+                          shell_quoted(std::string(self, static_cast<std::size_t>(length)));
+    for (int i = 1; i < argc; ++i) command += " " + shell_quoted(argv[i]);
+    FILE* child = popen(command.c_str(), "r");
+    if (!child) return throughput;
+    char line[512];
+    while (std::fgets(line, sizeof line, child)) {
+        char name[256];
+        double value = 0;
+        if (std::sscanf(line, "@throughput %255s %lf", name, &value) == 2) throughput[name] = value;
+    }
+    pclose(child);
+    return throughput;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The flags as given, for the trimmed run.
+    std::vector<char*> given(argv, argv + argc);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    const bool trimmed_run = std::getenv(kTrimmedMark) != nullptr;
+    RatioReporter reporter(trimmed_run);
+    if (trimmed_run) {
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        for (const auto& [name, value] : reporter.throughput) std::printf("@throughput %s %.6g\n", name.c_str(), value);
+        benchmark::Shutdown();
+        return 0;
+    }
     std::printf("documents: audit entries %zu bytes, mixed %zu bytes\n", audit_text().size(), mixed_text().size());
-    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const std::string workload : {"AuditEntries", "Mixed"}) {
         const double ours = reporter.throughput["Orvan_" + workload];
@@ -184,8 +298,23 @@ int main(int argc, char** argv) {
         }
         std::printf("\n");
     }
+    if (const double owned = reporter.throughput["OwnedValue_Mixed"]; owned > 0) {
+        std::printf("reading the mixed document into an owned json::Value: %.0f MB/s\n", owned / 1e6);
+    }
     if (const double copy = reporter.throughput["TreeCopyOnly_Mixed"]; copy > 0) {
-        std::printf("copying the mixed tree alone: %.0f MB/s-equivalent\n", copy / 1e6);
+        std::printf("copying the owned mixed tree alone: %.0f MB/s-equivalent\n", copy / 1e6);
+    }
+    print_tree_sizes();
+    std::fflush(stdout);
+    const auto trimmed = run_trimmed(static_cast<int>(given.size()), given.data());
+    std::printf("\nMB/s (10^6 bytes) as the allocator keeps freed memory / trims it after each parse:\n");
+    for (const auto& [name, kept] : reporter.throughput) {
+        const auto it = trimmed.find(name);
+        if (it == trimmed.end()) {
+            std::printf("  %-32s %8.0f %8s\n", name.c_str(), kept / 1e6, "-");
+        } else {
+            std::printf("  %-32s %8.0f %8.0f  (%.2fx)\n", name.c_str(), kept / 1e6, it->second / 1e6, it->second / kept);
+        }
     }
     benchmark::Shutdown();
     return 0;

@@ -57,9 +57,9 @@ constexpr Case kCases[] = {
 template <class Record>
 double reading_ms(const std::string& body) {
     const auto started = Clock::now();
-    auto wrap = orvan::api::read_envelope(orvan::text::decode_utf8_lossy(body));
+    auto wrap = orvan::api::read_document_envelope(orvan::text::decode_utf8_lossy(body));
     if (!wrap || !wrap->data) return -1;
-    auto records = orvan::api::convert_data<std::vector<Record>>(std::move(*wrap->data));
+    auto records = orvan::api::convert_data<std::vector<Record>>(wrap->data->root());
     if (!records) return -1;
     return std::chrono::duration<double, std::milli>(Clock::now() - started).count();
 }

@@ -84,9 +84,9 @@ bool curl_get(CURL* easy, curl_slist* headers, const std::string& url, std::stri
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status > 299) return false;
-    auto wrap = orvan::api::read_envelope(orvan::text::decode_utf8_lossy(body));
+    auto wrap = orvan::api::read_document_envelope(orvan::text::decode_utf8_lossy(body));
     if (!wrap || wrap->code != 0 || !wrap->data) return false;
-    return orvan::api::convert_data<orvan::api::Health>(*wrap->data).has_value();
+    return orvan::api::convert_data<orvan::api::Health>(wrap->data->root()).has_value();
 }
 
 void BM_FreshCurlHandlePerRequest(benchmark::State& state) {

@@ -2,8 +2,9 @@
 // target and by the replay of saved fuzz findings:
 // - a failure is a non-empty text ending in " at line N column M";
 // - a JSON value read as `data`, written back and read again, is unchanged;
+// - the read document holds the same value, or fails with the same text;
 // - converting that value to records fails, if at all, with a text without
-//   position, and copying and moving conversions agree.
+//   position, and copying, moving and reading from the document agree.
 #pragma once
 
 #include <cctype>
@@ -42,26 +43,32 @@ template <class Result> std::string check_failure(const Result& result) {
     return {};
 }
 
-template <class T> std::string check_conversion(const json::Value& data) {
+template <class T> std::string check_conversion(const json::Value& data, json::View document) {
     const auto copied = convert_data<T>(data);
     json::Value spent = data;
     const auto moved = convert_data<T>(std::move(spent));
+    const auto viewed = convert_data<T>(document);
     if (copied.has_value() != moved.has_value()) return "copying and moving conversions disagree";
-    if (copied) return *copied == *moved ? std::string() : "copying and moving conversions read differently";
+    if (copied.has_value() != viewed.has_value()) return "conversions from the value and the document disagree";
+    if (copied) {
+        if (!(*copied == *moved)) return "copying and moving conversions read differently";
+        return *copied == *viewed ? std::string() : "conversions from the value and the document read differently";
+    }
     if (copied.error().empty()) return "empty conversion error";
     if (copied.error() != moved.error()) return "copying and moving conversions fail differently";
+    if (copied.error() != viewed.error()) return "conversions from the value and the document fail differently";
     // A described string may hold anything, " at line " included, but never at the end.
     if (ends_with_position(copied.error())) return "conversion error with position: " + copied.error();
     return {};
 }
 
-inline std::string check_conversions(const json::Value& data) {
+inline std::string check_conversions(const json::Value& data, json::View document) {
     for (const std::string& broken : {
-             check_conversion<StatusView>(data), check_conversion<std::vector<AuditEntry>>(data),
-             check_conversion<UsageView>(data), check_conversion<TokenView>(data),
-             check_conversion<DevicesView>(data), check_conversion<SiteOverview>(data),
-             check_conversion<Health>(data), check_conversion<std::vector<json::Value>>(data),
-             check_conversion<std::string>(data),
+             check_conversion<StatusView>(data, document), check_conversion<std::vector<AuditEntry>>(data, document),
+             check_conversion<UsageView>(data, document), check_conversion<TokenView>(data, document),
+             check_conversion<DevicesView>(data, document), check_conversion<SiteOverview>(data, document),
+             check_conversion<Health>(data, document), check_conversion<std::vector<json::Value>>(data, document),
+             check_conversion<std::string>(data, document),
          }) {
         if (!broken.empty()) return broken;
     }
@@ -71,8 +78,15 @@ inline std::string check_conversions(const json::Value& data) {
 // Empty when every property holds, else what broke.
 inline std::string check_envelope_reader(std::string_view text) {
     const auto wrap = read_envelope(text);
-    if (!wrap) return check_failure(wrap);
+    const auto document = read_document_envelope(text);
+    if (wrap.has_value() != document.has_value()) return "the value and the document readers disagree";
+    if (!wrap) {
+        if (wrap.error() != document.error()) return "the value and the document readers fail differently";
+        return check_failure(wrap);
+    }
+    if (wrap->data.has_value() != document->data.has_value()) return "the value and the document disagree on data";
     if (!wrap->data) return {};
+    if (!(*document->data == *wrap->data)) return "the document holds another value than the value reader";
     std::string again = R"({"code":0,"message":"","data":)";
     write_json_value(again, *wrap->data);
     again.push_back('}');
@@ -80,7 +94,7 @@ inline std::string check_envelope_reader(std::string_view text) {
     if (!reread) return "written value does not read back: " + reread.error() + " in " + again;
     if (!reread->data || !(*reread->data == *wrap->data)) return "written value reads back differently: " + again;
     if (reread->data->data.index() != wrap->data->data.index()) return "written value changes its kind: " + again;
-    return check_conversions(*wrap->data);
+    return check_conversions(*wrap->data, document->data->root());
 }
 
 inline std::string check_page_reader(std::string_view text) { return check_failure(read_page_envelope(text)); }

@@ -29,7 +29,7 @@ std::string failure_text(const orvan::http::Failure& failure) {
 
 }  // namespace
 
-ApiTask<json::Value> request(Method method, std::string path, std::string token, std::optional<std::string> body) {
+ApiTask<json::Document> request(Method method, std::string path, std::string token, std::optional<std::string> body) {
     orvan::http::Request outgoing{.method = method_name(method), .url = base_url() + path};
     if (!token.empty()) outgoing.headers.push_back({"Authorization", "Bearer " + token});
     outgoing.headers.push_back({"Accept", "application/json"});
@@ -46,10 +46,11 @@ ApiTask<json::Value> request(Method method, std::string path, std::string token,
     if (status < 200 || status > 299) {
         co_return std::unexpected(fmt::format("HTTP {}：{}", status_with_reason(status), quoted_body(text)));
     }
-    auto wrap = read_envelope(text);
+    auto wrap = read_document_envelope(text);
     if (!wrap) co_return std::unexpected(fmt::format("响应解析失败：{}（原始：{}）", wrap.error(), quoted_body(text)));
     if (wrap->code != 0) co_return std::unexpected(fmt::format("[{}] {}", wrap->code, wrap->message));
-    co_return std::move(wrap->data).value_or(json::Value{});
+    if (!wrap->data) co_return json::Document{};
+    co_return std::move(*wrap->data);
 }
 
 ApiTask<void> del(std::string path, std::string token) {

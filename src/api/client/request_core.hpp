@@ -36,7 +36,7 @@
 
 #include "api/records/body_buffer.hpp"
 #include "api/records/convert_data.hpp"
-#include "api/json/json_value.hpp"
+#include "api/json/json_document.hpp"
 #include "platform/async/task.hpp"
 
 namespace orvan::api {
@@ -50,15 +50,15 @@ enum class Method { Get, Post, Delete };
 // The text of a request that cannot be built, as the HTTP client reports it.
 inline constexpr std::string_view kUnbuildableRequestText = "网络错误：builder error";
 
-// The envelope's `data`, null when it is absent or null.
-[[nodiscard]] ApiTask<json::Value> request(Method method, std::string path, std::string token,
-                                           std::optional<std::string> body);
+// The envelope's `data` in a document of its own, null when it is absent or null.
+[[nodiscard]] ApiTask<json::Document> request(Method method, std::string path, std::string token,
+                                              std::optional<std::string> body);
 
 namespace detail {
 
 template <DataType T>
-[[nodiscard]] std::expected<T, std::string> converted(const json::Value& data) {
-    auto value = convert_data<T>(data);
+[[nodiscard]] std::expected<T, std::string> converted(const json::Document& data) {
+    auto value = convert_data<T>(data.root());
     if (!value) return std::unexpected("数据解析失败：" + value.error());
     return value;
 }

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 #include "api/json/read_errors.hpp"
 #include "platform/text/hex_digit.hpp"
@@ -20,6 +21,10 @@
 #endif
 
 namespace orvan::api {
+
+using json::detail::Node;
+using json::detail::Tag;
+
 namespace {
 
 namespace syntax {
@@ -100,19 +105,6 @@ bool is_underflow(const char* p, const char* end) {
     return position + exponent < 0;
 }
 
-// Sets an empty text to the `size` bytes at p. A short one is copied as one
-// 16-byte block into the text's inline buffer where 16 bytes can be read.
-inline void fill_text(std::string& out, const char* p, std::size_t size, const char* readable_end) {
-    if (size < 16 && readable_end - p >= 16) {
-        out.resize_and_overwrite(15, [&](char* buffer, std::size_t) {
-            std::memcpy(buffer, p, 16);
-            return size;
-        });
-        return;
-    }
-    out.assign(p, size);
-}
-
 // The first eight bytes of a key as a big-endian number, zero-padded: keys
 // whose prefixes differ compare as their prefixes do.
 inline std::uint64_t key_prefix(const char* p, std::size_t size, const char* readable_end) {
@@ -160,25 +152,17 @@ TextReader::TextReader(std::string_view text)
       cur_(text.data()),
       end_(text.data() + text.size()),
       scratch_(take_scratch()),
-      value_stack_(scratch_->values),
-      key_stack_(scratch_->keys) {}
+      node_stack_(scratch_->nodes),
+      prefix_stack_(scratch_->key_prefixes) {}
 
 TextReader::~TextReader() {
-    clear_keeping_small(scratch_->values);
-    clear_keeping_small(scratch_->keys);
-    clear_keeping_small(scratch_->key_text);
+    clear_keeping_small(scratch_->nodes);
+    clear_keeping_small(scratch_->key_prefixes);
     clear_keeping_small(scratch_->order);
     clear_keeping_small(scratch_->skip_frames);
     clear_keeping_small(scratch_->text);
     scratch_->key.clear();
     spare_scratch = std::move(scratch_);
-}
-
-template <class T, class... Args> T& TextReader::put(const Target& target, Args&&... args) {
-    if (!target.fixed) {
-        return std::get<T>(value_stack_.emplace_back(std::in_place_type<T>, std::forward<Args>(args)...).data);
-    }
-    return target.fixed->data.template emplace<T>(std::forward<Args>(args)...);
 }
 
 // ---- positions and errors ----
@@ -310,7 +294,28 @@ NullCheck TextReader::take_null() {
     return parse_literal("ull") ? NullCheck::null : NullCheck::failed;
 }
 
-bool TextReader::read_any(json::Value& out) { return parse_value(Target{&out}); }
+bool TextReader::read_document(json::Document& out) {
+    json::Arena arena(static_cast<std::size_t>(end_ - cur_));
+    // Puts back the arena of an enclosing reading, even on an exception.
+    struct Restore {
+        json::Arena*& slot;
+        json::Arena* saved;
+        ~Restore() { slot = saved; }
+    } restore{arena_, std::exchange(arena_, &arena)};
+    Node root;
+    if (!parse_value(root)) return false;
+    auto* stored = static_cast<Node*>(arena.allocate(sizeof(Node), alignof(Node)));
+    *stored = root;
+    out = json::Document(std::move(arena), stored);
+    return true;
+}
+
+bool TextReader::read_any(json::Value& out) {
+    json::Document document;
+    if (!read_document(document)) return false;
+    out = json::to_value(document.root());
+    return true;
+}
 
 bool TextReader::expect_end() {
     if (peek() >= 0) return fail_after_peeked(syntax::trailing_characters);
@@ -454,50 +459,78 @@ bool TextObjectScan::fail_data(std::string_view message) { return reader_->fail_
 
 // ---- JSON values ----
 
-bool TextReader::parse_value(const Target& target) {
+// A text node: up to eight bytes in the node, longer ones copied into the
+// arena. `readable_end` bounds what may be read past the text.
+[[gnu::always_inline]] inline void TextReader::make_text(Node& out, const char* text, std::size_t size,
+                                                         const char* readable_end) {
+    if (size <= json::detail::kInlineText) {
+        out.head = Node::make_head(Tag::inline_text, size);
+        // One fixed-size copy where the bytes after the text may be read.
+        if (readable_end - text >= static_cast<std::ptrdiff_t>(json::detail::kInlineText)) {
+            std::memcpy(out.inline_bytes(), text, json::detail::kInlineText);
+        } else if (size != 0) {
+            std::memcpy(out.inline_bytes(), text, size);
+        }
+        return;
+    }
+    auto* stored = static_cast<char*>(arena_->allocate(size, 1));
+    std::memcpy(stored, text, size);
+    out.head = Node::make_head(Tag::text, size);
+    out.text = stored;
+}
+
+bool TextReader::parse_value(Node& out) {
     const int c = peek();
     switch (c) {
         case -1: return fail_after_peeked(syntax::eof_value);
         case 'n':
             ++cur_;
-            put<std::nullptr_t>(target, nullptr);
+            out.head = Node::make_head(Tag::null, 0);
             return parse_literal("ull");
         case 't':
             ++cur_;
-            put<bool>(target, true);
+            out.head = Node::make_head(Tag::true_value, 0);
             return parse_literal("rue");
         case 'f':
             ++cur_;
-            put<bool>(target, false);
+            out.head = Node::make_head(Tag::false_value, 0);
             return parse_literal("alse");
         case '"': {
             ++cur_;
             const char* start = cur_;
             const char* p = find_string_special(cur_);
             if (p < end_ && *p == '"') {
-                // No escapes: the common case, built straight from the text.
+                // No escapes: the common case, copied straight from the text.
                 cur_ = p + 1;
-                fill_text(put<std::string>(target), start, static_cast<std::size_t>(p - start), end_);
+                make_text(out, start, static_cast<std::size_t>(p - start), end_);
                 return true;
             }
-            // Escapes: decode into the scratch buffer, then allocate the text once.
             std::string& decoded = scratch_->text;
             decoded.clear();
             if (!parse_string(decoded)) return false;
-            put<std::string>(target, decoded.data(), decoded.size());
+            make_text(out, decoded.data(), decoded.size(), decoded.data() + decoded.size());
             return true;
         }
-        case '[': return parse_array(target);
-        case '{': return parse_object(target);
+        case '[': return parse_array(out);
+        case '{': return parse_object(out);
         case '-':
         case '0': case '1': case '2': case '3': case '4':
         case '5': case '6': case '7': case '8': case '9': {
             Number number;
             if (!parse_number(number)) return false;
             switch (number.form) {
-                case Number::Form::unsigned_integer: put<std::uint64_t>(target, number.unsigned_value); break;
-                case Number::Form::negative_integer: put<std::int64_t>(target, number.signed_value); break;
-                case Number::Form::floating: put<double>(target, number.float_value); break;
+                case Number::Form::unsigned_integer:
+                    out.head = Node::make_head(Tag::unsigned_integer, 0);
+                    out.unsigned_value = number.unsigned_value;
+                    break;
+                case Number::Form::negative_integer:
+                    out.head = Node::make_head(Tag::negative_integer, 0);
+                    out.signed_value = number.signed_value;
+                    break;
+                case Number::Form::floating:
+                    out.head = Node::make_head(Tag::floating, 0);
+                    out.float_value = number.float_value;
+                    break;
             }
             return true;
         }
@@ -505,21 +538,23 @@ bool TextReader::parse_value(const Target& target) {
     }
 }
 
-// Elements are built on the value stack, then moved at once into an array of
-// the exact size.
-bool TextReader::parse_array(const Target& target) {
+// Elements are built on the node stack, then copied at once into the arena.
+bool TextReader::parse_array(Node& out) {
     if (!enter()) return false;
-    const std::size_t base = value_stack_.size();
     int c = peek();
     if (c == ']') {
         ++cur_;
         leave();
-        put<json::Array>(target);
+        out.head = Node::make_head(Tag::array, 0);
+        out.children = nullptr;
         return true;
     }
     if (c < 0) return fail_after_peeked(syntax::eof_list);
+    const std::size_t base = node_stack_.size();
     for (;;) {
-        if (!parse_value(append_target())) return false;
+        Node element;
+        if (!parse_value(element)) return false;
+        node_stack_.push_back(element);
         c = peek();
         if (c == ',') {
             ++cur_;
@@ -535,28 +570,30 @@ bool TextReader::parse_array(const Target& target) {
         if (c < 0) return fail_after_peeked(syntax::eof_list);
         return fail_after_peeked(syntax::expected_list_comma);
     }
-    auto first = value_stack_.begin() + static_cast<std::ptrdiff_t>(base);
-    json::Array array(std::make_move_iterator(first), std::make_move_iterator(value_stack_.end()));
-    value_stack_.erase(first, value_stack_.end());
-    put<json::Array>(target, std::move(array));
+    const std::size_t count = node_stack_.size() - base;
+    auto* children = static_cast<Node*>(arena_->allocate(count * sizeof(Node), alignof(Node)));
+    std::memcpy(static_cast<void*>(children), node_stack_.data() + base, count * sizeof(Node));
+    node_stack_.resize(base);
+    out.head = Node::make_head(Tag::array, count);
+    out.children = children;
     leave();
     return true;
 }
 
-// Keys and values go on their own stacks; the object is built at the closing
-// brace, sorted and of the exact size.
-bool TextReader::parse_object(const Target& target) {
+// Keys and values go on the node stack in pairs, the keys' prefixes beside
+// them; the members are sorted into the arena at the closing brace.
+bool TextReader::parse_object(Node& out) {
     if (!enter()) return false;
-    const std::size_t value_base = value_stack_.size();
-    const std::size_t key_base = key_stack_.size();
-    const std::size_t key_text_base = scratch_->key_text.size();
     int c = peek();
     if (c == '}') {
         ++cur_;
         leave();
-        put<json::Object>(target);
+        out.head = Node::make_head(Tag::object, 0);
+        out.children = nullptr;
         return true;
     }
+    const std::size_t node_base = node_stack_.size();
+    const std::size_t prefix_base = prefix_stack_.size();
     for (;;) {
         if (c != '"') {
             if (c < 0) return fail_after_peeked(syntax::eof_object);
@@ -565,28 +602,31 @@ bool TextReader::parse_object(const Target& target) {
         ++cur_;
         const char* key_start = cur_;
         const char* p = find_string_special(cur_);
+        Node key;
         if (p < end_ && *p == '"') {
-            KeyRef& ref = key_stack_.emplace_back();
-            ref.text = key_start;
-            ref.size = static_cast<std::size_t>(p - key_start);
-            ref.prefix = key_prefix(key_start, ref.size, end_);
+            const auto size = static_cast<std::size_t>(p - key_start);
+            make_text(key, key_start, size, end_);
+            prefix_stack_.push_back(key_prefix(key_start, size, end_));
             cur_ = p + 1;
         } else {
-            std::string& key_text = scratch_->key_text;
-            const std::size_t offset = key_text.size();
-            if (!parse_string(key_text)) return false;
-            KeyRef& ref = key_stack_.emplace_back();
-            ref.offset = offset;
-            ref.size = key_text.size() - offset;
-            ref.prefix = key_prefix(key_text.data() + offset, ref.size, key_text.data() + key_text.size());
+            // Decoded and copied at once, so the buffer is free again for the value.
+            std::string& decoded = scratch_->text;
+            decoded.clear();
+            if (!parse_string(decoded)) return false;
+            const char* decoded_end = decoded.data() + decoded.size();
+            make_text(key, decoded.data(), decoded.size(), decoded_end);
+            prefix_stack_.push_back(key_prefix(decoded.data(), decoded.size(), decoded_end));
         }
+        node_stack_.push_back(key);
         c = peek();
         if (c != ':') {
             if (c < 0) return fail_after_peeked(syntax::eof_object);
             return fail_after_peeked(syntax::expected_colon);
         }
         ++cur_;
-        if (!parse_value(append_target())) return false;
+        Node value;
+        if (!parse_value(value)) return false;
+        node_stack_.push_back(value);
         c = peek();
         if (c == ',') {
             ++cur_;
@@ -602,40 +642,19 @@ bool TextReader::parse_object(const Target& target) {
         if (c < 0) return fail_after_peeked(syntax::eof_object);
         return fail_after_peeked(syntax::expected_object_comma);
     }
-    put<json::Object>(target, finish_object(value_base, key_base, key_text_base));
+    finish_object(out, node_base, prefix_base);
     leave();
     return true;
 }
 
-json::Object TextReader::finish_object(std::size_t value_base, std::size_t key_base, std::size_t key_text_base) {
-    const std::size_t count = key_stack_.size() - key_base;
-    const char* key_text = scratch_->key_text.data();
-    const auto key_at = [&](std::size_t i) {
-        const KeyRef& ref = key_stack_[key_base + i];
-        return std::string_view(ref.text ? ref.text : key_text + ref.offset, ref.size);
-    };
-    const auto value_at = [&](std::size_t i) -> json::Value& { return value_stack_[value_base + i]; };
-    const char* key_text_end = key_text + scratch_->key_text.size();
-    const auto add_member = [&](json::Object& object, std::size_t i) {
-        json::Member& member = object.emplace_back(std::string(), std::move(value_at(i)));
-        const KeyRef& ref = key_stack_[key_base + i];
-        if (ref.text) {
-            fill_text(member.key, ref.text, ref.size, end_);
-        } else {
-            fill_text(member.key, key_text + ref.offset, ref.size, key_text_end);
-        }
-    };
+void TextReader::finish_object(Node& out, std::size_t node_base, std::size_t prefix_base) {
+    const std::size_t count = prefix_stack_.size() - prefix_base;
+    const Node* pairs = node_stack_.data() + node_base;
+    const std::uint64_t* prefixes = prefix_stack_.data() + prefix_base;
     // Byte order of two keys.
     const auto key_less = [&](std::size_t a, std::size_t b) {
-        const std::uint64_t pa = key_stack_[key_base + a].prefix;
-        const std::uint64_t pb = key_stack_[key_base + b].prefix;
-        if (pa != pb) return pa < pb;
-        return key_at(a) < key_at(b);
-    };
-    const auto same_key = [&](std::size_t a, std::size_t b) {
-        const KeyRef& ra = key_stack_[key_base + a];
-        const KeyRef& rb = key_stack_[key_base + b];
-        return ra.prefix == rb.prefix && ra.size == rb.size && key_at(a) == key_at(b);
+        if (prefixes[a] != prefixes[b]) return prefixes[a] < prefixes[b];
+        return pairs[2 * a].text_view() < pairs[2 * b].text_view();
     };
     bool ordered = true;
     for (std::size_t i = 1; i < count; ++i) {
@@ -644,19 +663,24 @@ json::Object TextReader::finish_object(std::size_t value_base, std::size_t key_b
             break;
         }
     }
-    json::Object object;
+    Node* members = nullptr;
+    std::size_t survivors = count;
     if (ordered) {
-        object.reserve(count);
-        for (std::size_t i = 0; i < count; ++i) add_member(object, i);
+        members = static_cast<Node*>(arena_->allocate(2 * count * sizeof(Node), alignof(Node)));
+        std::memcpy(static_cast<void*>(members), pairs, 2 * count * sizeof(Node));
     } else {
+        // Sorted as (prefix, index) pairs, so most comparisons read no key.
         auto& order = scratch_->order;
         order.resize(count);
-        for (std::size_t i = 0; i < count; ++i) order[i] = static_cast<std::uint32_t>(i);
-        const auto by_key = [&](std::uint32_t a, std::uint32_t b) { return key_less(a, b); };
+        for (std::size_t i = 0; i < count; ++i) order[i] = SortEntry{prefixes[i], static_cast<std::uint32_t>(i)};
+        const auto by_key = [&](const SortEntry& a, const SortEntry& b) {
+            if (a.prefix != b.prefix) return a.prefix < b.prefix;
+            return pairs[2 * a.index].text_view() < pairs[2 * b.index].text_view();
+        };
         if (count <= 16) {
             // Insertion sort: stable and quick for the small objects that dominate.
             for (std::size_t i = 1; i < count; ++i) {
-                const std::uint32_t moving = order[i];
+                const SortEntry moving = order[i];
                 std::size_t j = i;
                 while (j > 0 && by_key(moving, order[j - 1])) {
                     order[j] = order[j - 1];
@@ -668,19 +692,24 @@ json::Object TextReader::finish_object(std::size_t value_base, std::size_t key_b
             std::stable_sort(order.begin(), order.end(), by_key);
         }
         // Of a run of equal keys only the last (in text order) survives.
-        const auto superseded = [&](std::size_t i) { return i + 1 < count && same_key(order[i], order[i + 1]); };
-        std::size_t survivors = 0;
+        const auto superseded = [&](std::size_t i) {
+            return i + 1 < count && order[i].prefix == order[i + 1].prefix &&
+                   pairs[2 * order[i].index].text_view() == pairs[2 * order[i + 1].index].text_view();
+        };
+        survivors = 0;
         for (std::size_t i = 0; i < count; ++i) survivors += superseded(i) ? 0 : 1;
-        object.reserve(survivors);
+        members = static_cast<Node*>(arena_->allocate(2 * survivors * sizeof(Node), alignof(Node)));
+        std::size_t next = 0;
         for (std::size_t i = 0; i < count; ++i) {
             if (superseded(i)) continue;
-            add_member(object, order[i]);
+            members[next++] = pairs[2 * order[i].index];
+            members[next++] = pairs[2 * order[i].index + 1];
         }
     }
-    value_stack_.erase(value_stack_.begin() + static_cast<std::ptrdiff_t>(value_base), value_stack_.end());
-    key_stack_.resize(key_base);
-    scratch_->key_text.resize(key_text_base);
-    return object;
+    node_stack_.resize(node_base);
+    prefix_stack_.resize(prefix_base);
+    out.head = Node::make_head(Tag::object, survivors);
+    out.children = members;
 }
 
 bool TextReader::parse_number(Number& out) {

@@ -7,8 +7,8 @@
 // record_reading.hpp); nothing here throws or recurses without bound.
 //
 //   TextReader reader(text);
-//   json::Value value;
-//   if (!reader.read_any(value)) return std::unexpected(reader.take_error());
+//   json::Document document;
+//   if (!reader.read_document(document)) return std::unexpected(reader.take_error());
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "api/json/json_document.hpp"
 #include "api/json/json_value.hpp"
 
 namespace orvan::api {
@@ -81,24 +82,19 @@ public:
     using ArrayScan = TextArrayScan;
     using ObjectScan = TextObjectScan;
 
-    // A parsed member's key: in place in the text, or (escaped) decoded
-    // into key_text at `offset`, which may move while the object is read.
-    // `prefix` holds its first eight bytes, big-endian and zero-padded, so
-    // that most comparisons need not read the key itself.
-    struct KeyRef {
-        const char* text = nullptr;
-        std::size_t offset = 0;
-        std::size_t size = 0;
-        std::uint64_t prefix = 0;
+    struct SortEntry {
+        std::uint64_t prefix;
+        std::uint32_t index;
     };
     // Stacks reused from one reading to the next on the same thread.
     struct Scratch {
         std::string key;
-        std::string text;  // an escaped string value, decoded before it is sized exactly
-        std::vector<json::Value> values;  // array elements and member values
-        std::vector<KeyRef> keys;         // member keys, beside their values
-        std::string key_text;             // escaped member keys, decoded
-        std::vector<std::uint32_t> order;
+        std::string text;  // an escaped string, decoded before it is copied into the arena
+        std::vector<json::detail::Node> nodes;  // array elements; member keys and values, in pairs
+        // The first eight bytes of each member key on `nodes`, big-endian and
+        // zero-padded, so that most comparisons need not read the key itself.
+        std::vector<std::uint64_t> key_prefixes;
+        std::vector<SortEntry> order;  // an unordered object's members, being sorted
         std::string skip_frames;
     };
 
@@ -115,6 +111,8 @@ public:
     [[nodiscard]] bool read_bool(bool& out, std::string_view expected);
     [[nodiscard]] bool read_number(Number& out, std::string_view expected);
     [[nodiscard]] NullCheck take_null();
+    // A whole value into its own arena, or (read_any) as an owned copy of that.
+    [[nodiscard]] bool read_document(json::Document& out);
     [[nodiscard]] bool read_any(json::Value& out);
     [[nodiscard]] bool skip_value();
 
@@ -143,19 +141,12 @@ private:
     bool enter();  // at an opening bracket or brace
     void leave() { ++depth_left_; }
 
-    // Where a parsed value goes: a value that stays put, or (when null) the
-    // top of the value stack (array elements and member values).
-    struct Target {
-        json::Value* fixed = nullptr;
-    };
-    static Target append_target() { return Target{nullptr}; }
-    template <class T, class... Args> T& put(const Target& target, Args&&... args);
-
     bool parse_literal(const char* rest);
-    bool parse_value(const Target& target);
-    bool parse_array(const Target& target);
-    bool parse_object(const Target& target);
-    json::Object finish_object(std::size_t value_base, std::size_t key_base, std::size_t key_text_base);
+    bool parse_value(json::detail::Node& out);
+    bool parse_array(json::detail::Node& out);
+    bool parse_object(json::detail::Node& out);
+    void finish_object(json::detail::Node& out, std::size_t node_base, std::size_t prefix_base);
+    void make_text(json::detail::Node& out, const char* text, std::size_t size, const char* readable_end);
     bool parse_number(Number& out);
     bool finish_float(const char* start, bool negative, Number& out);
     bool parse_string(std::string& out);
@@ -175,8 +166,9 @@ private:
     int depth_left_ = 128;
     std::string error_;
     std::unique_ptr<Scratch> scratch_;
-    std::vector<json::Value>& value_stack_;
-    std::vector<KeyRef>& key_stack_;
+    std::vector<json::detail::Node>& node_stack_;
+    std::vector<std::uint64_t>& prefix_stack_;
+    json::Arena* arena_ = nullptr;  // the document being read
 };
 
 }  // namespace orvan::api

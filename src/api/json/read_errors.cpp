@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fmt/format.h>
 
+#include "api/json/json_document.hpp"
 #include "api/json/json_value.hpp"
 #include "api/json/nonprinting_ranges.hpp"
 #include "platform/text/utf8.hpp"
@@ -144,6 +145,20 @@ std::string describe(const json::Value& value) {
         std::string operator()(const json::Object&) const { return "map"; }
     };
     return std::visit(Describe{}, value.data);
+}
+
+std::string describe(json::View value) {
+    switch (value.kind()) {
+        case json::Kind::null: return "null";
+        case json::Kind::boolean: return describe_bool(value.boolean());
+        case json::Kind::unsigned_integer: return describe_unsigned(value.unsigned_integer());
+        case json::Kind::negative_integer: return describe_signed(value.negative_integer());
+        case json::Kind::floating: return describe_float(value.floating());
+        case json::Kind::string: return describe_string(value.text());
+        case json::Kind::array: return "sequence";
+        case json::Kind::object: return "map";
+    }
+    return "null";
 }
 
 }  // namespace orvan::api

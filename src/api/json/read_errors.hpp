@@ -14,7 +14,8 @@ namespace orvan::api {
 
 namespace json {
 struct Value;
-}
+class View;
+}  // namespace json
 
 // Short names of the numeric types, as type and range errors name them.
 namespace type_name {
@@ -54,5 +55,6 @@ namespace errors {
 [[nodiscard]] std::string describe_float(double value);
 [[nodiscard]] std::string describe_string(std::string_view value);
 [[nodiscard]] std::string describe(const json::Value& value);
+[[nodiscard]] std::string describe(json::View value);
 
 }  // namespace orvan::api

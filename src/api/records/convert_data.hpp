@@ -2,7 +2,7 @@
 // record, a list of a record, a text, a JSON value or a list of JSON values.
 // Errors carry no position, the value having been parsed already.
 //
-//   auto entries = convert_data<std::vector<AuditEntry>>(std::move(*wrap->data));
+//   auto entries = convert_data<std::vector<AuditEntry>>(wrap->data->root());
 //   if (!entries) return std::unexpected("数据解析失败：" + entries.error());
 #pragma once
 
@@ -13,6 +13,7 @@
 
 #include "api/records/account_records.hpp"
 #include "api/records/asset_records.hpp"
+#include "api/json/json_document.hpp"
 #include "api/json/json_value.hpp"
 #include "api/records/kernel_records.hpp"
 #include "api/records/record_fields.hpp"
@@ -32,5 +33,7 @@ template <DataType T> [[nodiscard]] std::expected<T, std::string> convert_data(c
 // The same, moving texts and JSON values out of `data` instead of copying
 // them; `data` is left spent.
 template <DataType T> [[nodiscard]] std::expected<T, std::string> convert_data(json::Value&& data);
+// The same from a read document, copying out of its arena.
+template <DataType T> [[nodiscard]] std::expected<T, std::string> convert_data(json::View data);
 
 }  // namespace orvan::api

@@ -28,6 +28,10 @@ template <class Data> std::expected<WrapOf<Data>, std::string> read_wrap(std::st
 
 }  // namespace
 
+std::expected<DocumentWrap, std::string> read_document_envelope(std::string_view text) {
+    return read_wrap<json::Document>(text);
+}
+
 std::expected<Wrap, std::string> read_envelope(std::string_view text) { return read_wrap<json::Value>(text); }
 
 std::expected<PageWrap, std::string> read_page_envelope(std::string_view text) { return read_wrap<SitePage>(text); }

@@ -30,6 +30,8 @@
 #include <utility>
 #include <vector>
 
+#include "api/json/json_document.hpp"
+
 namespace orvan::api {
 
 namespace json {
@@ -50,6 +52,7 @@ struct U64 {};
 struct Size {};
 struct F64 {};
 struct Json {};
+struct JsonDocument {};  // read from text only: the value in an arena of its own
 template <class Element> struct List {};
 template <class First, class Second> struct Pair {};
 template <class Mapped> struct Map {};
@@ -70,6 +73,7 @@ template <> struct default_as<std::uint32_t> { using type = as::U32; };
 template <> struct default_as<std::uint64_t> { using type = as::U64; };
 template <> struct default_as<double> { using type = as::F64; };
 template <> struct default_as<json::Value> { using type = as::Json; };
+template <> struct default_as<json::Document> { using type = as::JsonDocument; };
 template <class T> struct default_as<std::vector<T>> { using type = as::List<default_as_t<T>>; };
 template <class A, class B> struct default_as<std::pair<A, B>> {
     using type = as::Pair<default_as_t<A>, default_as_t<B>>;

@@ -1,6 +1,7 @@
-// The reading rules of every record, written once over two inputs: a parsed
-// json::Value (ValueInput; errors carry no position) and the response text
-// itself (TextReader; errors end with their position, duplicated keys fail).
+// The reading rules of every record, written once over three inputs: a parsed
+// json::Value (ValueInput) or a read document (ViewInput), whose errors carry
+// no position, and the response text itself (TextReader; errors end with
+// their position, duplicated keys fail).
 // A record's fields come from its RecordFields declaration.
 //
 // Internal to the API client: the .cpp files that declare records include
@@ -23,6 +24,7 @@
 #include <fmt/format.h>
 
 #include "api/records/convert_data.hpp"
+#include "api/json/json_document.hpp"
 #include "api/json/json_reader.hpp"
 #include "api/json/json_value.hpp"
 #include "api/json/read_errors.hpp"
@@ -180,6 +182,140 @@ private:
 
 using ValueInput = ValueInputOf<const json::Value>;
 
+// ---- reading from a read document ----
+//
+// Texts and JSON values are copied out of the arena; the view's document
+// must outlive the reading only.
+
+class ViewInput;
+
+class ViewArrayScan {
+public:
+    ViewArrayScan() = default;
+    ViewArrayScan(json::View items, std::string* error) : items_(items), error_(error) {}
+    [[nodiscard]] Step next() {
+        if (next_ >= items_.size()) return Step::end;
+        ++next_;
+        return Step::item;
+    }
+    [[nodiscard]] ViewInput element() const;
+    [[nodiscard]] std::size_t size_hint() const { return items_.size(); }
+    [[nodiscard]] bool finish_fields() {
+        if (next_ < items_.size()) return fail_data(errors::invalid_length(items_.size(), expected_text::fewer_elements));
+        return true;
+    }
+    bool fail_data(std::string_view message) {
+        error_->assign(message);
+        return false;
+    }
+
+private:
+    json::View items_;
+    std::string* error_ = nullptr;
+    std::size_t next_ = 0;
+};
+
+// Members come in ascending byte order of their keys, each key once.
+class ViewObjectScan {
+public:
+    ViewObjectScan() = default;
+    ViewObjectScan(json::View members, std::string* error) : members_(members), error_(error) {}
+    [[nodiscard]] Step next(std::string_view& key) {
+        if (next_ >= members_.size()) return Step::end;
+        key = members_.key(next_++);
+        return Step::item;
+    }
+    [[nodiscard]] bool begin_value() const { return true; }
+    [[nodiscard]] ViewInput value() const;
+    [[nodiscard]] bool skip_member() const { return true; }
+    bool fail_duplicate(std::string_view field) { return fail_data(errors::duplicate_field(field)); }
+    bool fail_data(std::string_view message) {
+        error_->assign(message);
+        return false;
+    }
+
+private:
+    json::View members_;
+    std::string* error_ = nullptr;
+    std::size_t next_ = 0;
+};
+
+class ViewInput {
+public:
+    using ArrayScan = ViewArrayScan;
+    using ObjectScan = ViewObjectScan;
+
+    ViewInput(json::View node, std::string* error) : node_(node), error_(error) {}
+
+    [[nodiscard]] bool read_string(std::string& out, std::string_view expected) {
+        if (node_.kind() != json::Kind::string) return fail_invalid_type(expected);
+        out.assign(node_.text());
+        return true;
+    }
+    [[nodiscard]] bool read_bool(bool& out, std::string_view expected) {
+        if (node_.kind() != json::Kind::boolean) return fail_invalid_type(expected);
+        out = node_.boolean();
+        return true;
+    }
+    [[nodiscard]] bool read_number(Number& out, std::string_view expected) {
+        switch (node_.kind()) {
+            case json::Kind::unsigned_integer:
+                out.form = Number::Form::unsigned_integer;
+                out.unsigned_value = node_.unsigned_integer();
+                return true;
+            case json::Kind::negative_integer:
+                out.form = Number::Form::negative_integer;
+                out.signed_value = node_.negative_integer();
+                return true;
+            case json::Kind::floating:
+                out.form = Number::Form::floating;
+                out.float_value = node_.floating();
+                return true;
+            default: return fail_invalid_type(expected);
+        }
+    }
+    [[nodiscard]] NullCheck take_null() const { return node_.is_null() ? NullCheck::null : NullCheck::not_null; }
+    [[nodiscard]] bool read_any(json::Value& out) const {
+        out = json::to_value(node_);
+        return true;
+    }
+    [[nodiscard]] Form open_record(std::string_view record_name, ObjectScan& object, ArrayScan& array) {
+        if (node_.kind() == json::Kind::object) {
+            object = ObjectScan(node_, error_);
+            return Form::object;
+        }
+        if (node_.kind() == json::Kind::array) {
+            array = ArrayScan(node_, error_);
+            return Form::array;
+        }
+        fail_invalid_type(fmt::format("struct {}", record_name));
+        return Form::failed;
+    }
+    [[nodiscard]] bool open_array(std::string_view expected, ArrayScan& array) {
+        if (node_.kind() != json::Kind::array) return fail_invalid_type(expected);
+        array = ArrayScan(node_, error_);
+        return true;
+    }
+    [[nodiscard]] bool open_object(std::string_view expected, ObjectScan& object) {
+        if (node_.kind() != json::Kind::object) return fail_invalid_type(expected);
+        object = ObjectScan(node_, error_);
+        return true;
+    }
+    bool fail_data(std::string_view message) {
+        error_->assign(message);
+        return false;
+    }
+
+private:
+    bool fail_invalid_type(std::string_view expected) { return fail_data(errors::invalid_type(describe(node_), expected)); }
+
+    json::View node_;
+    std::string* error_;
+};
+
+inline ViewInput ViewArrayScan::element() const { return ViewInput(items_.element(next_ - 1), error_); }
+inline ViewInput ViewObjectScan::value() const { return ViewInput(members_.member_value(next_ - 1), error_); }
+
 // ---- readers, one per JSON type a field is read as ----
 //
 // Reader<As>::read(input, out) works on either input; the output starts at
@@ -241,6 +377,10 @@ template <> struct Reader<as::F64> {
 
 template <> struct Reader<as::Json> {
     template <class In> static bool read(In& in, json::Value& out) { return in.read_any(out); }
+};
+
+template <> struct Reader<as::JsonDocument> {
+    template <class In> static bool read(In& in, json::Document& out) { return in.read_document(out); }
 };
 
 template <class Inner> struct Reader<as::Nullable<Inner>> {
@@ -441,9 +581,18 @@ template <DataType T> std::expected<T, std::string> convert_data(json::Value&& d
     return convert_with<T, json::Value>(data);
 }
 
+template <DataType T> std::expected<T, std::string> convert_data(json::View data) {
+    std::string error;
+    ViewInput input(data, &error);
+    T out{};
+    if (!Reader<default_as_t<T>>::read(input, out)) return std::unexpected(std::move(error));
+    return out;
+}
+
 #define ORVAN_CONVERT_DATA_FOR(Type)                                                       \
     template std::expected<Type, std::string> convert_data<Type>(const json::Value&);      \
-    template std::expected<Type, std::string> convert_data<Type>(json::Value&&)
+    template std::expected<Type, std::string> convert_data<Type>(json::Value&&);           \
+    template std::expected<Type, std::string> convert_data<Type>(json::View)
 
 // Explicit instantiations for a record and the list of it.
 #define ORVAN_CONVERT_DATA_FOR_RECORD(Record) \
