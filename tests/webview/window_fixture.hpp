@@ -24,7 +24,8 @@ namespace orvan::webview::testing {
 const std::filesystem::path& scratch_dir();
 // Where the stand-in browser writes each address it was given, one a line.
 std::filesystem::path opened_file();
-// Where it writes the WebKit tuning variable it saw ("unset" when it had none).
+// Where it writes the WebKit tuning variables it saw, one "NAME=value" a line
+// ("NAME=unset" when it had none).
 std::filesystem::path browser_environment_file();
 
 inline std::string read_file(const std::filesystem::path& path) {

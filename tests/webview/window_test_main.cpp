@@ -40,8 +40,9 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(scratch / "config");
     const auto browser = scratch / "browser.sh";
     std::ofstream(browser) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened_file().string() << "'\n"
-                           << "printf '%s\\n' \"${WEBKIT_DISABLE_DMABUF_RENDERER:-unset}\" >> '"
-                           << browser_environment_file().string() << "'\n";
+                           << "for name in WEBKIT_DISABLE_DMABUF_RENDERER GDK_GL __EGL_VENDOR_LIBRARY_FILENAMES; do\n"
+                           << "  eval \"printf '%s=%s\\n' $name \\\"\\${$name-unset}\\\"\" >> '"
+                           << browser_environment_file().string() << "'\ndone\n";
     std::filesystem::permissions(browser, std::filesystem::perms::owner_all);
     std::ofstream(scratch / "data" / "applications" / "orvan-test-browser.desktop")
         << "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" << browser.string()
@@ -53,7 +54,10 @@ int main(int argc, char** argv) {
     setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
     // The program's own WebKit tuning, from a known start.
-    unsetenv("WEBKIT_DISABLE_DMABUF_RENDERER");
+    for (const char* name : {"WEBKIT_DISABLE_DMABUF_RENDERER", "GDK_GL", "__EGL_VENDOR_LIBRARY_FILENAMES",
+                             "__EGL_VENDOR_LIBRARY_DIRS"}) {
+        unsetenv(name);
+    }
     orvan::webview::tune_webkit_environment();
 
     if (!gtk_init_check(&argc, &argv)) {

@@ -13,8 +13,9 @@ namespace orvan::webview {
 // With software rendering (hardware acceleration policy "never") neither
 // WebKit's DMA-BUF renderer nor GTK's OpenGL has anything to do; turning
 // them off spares the window process the GPU device setup and the GLX probe
-// at start-up (webkit_tuning.cpp has the figures). A value the user set is
-// left alone.
+// at start-up, and it keeps EGL's drivers (Mesa, LLVM) out of the window
+// process; only the content process loads them (webkit_tuning.cpp has the
+// figures). A value the user set is left alone.
 void tune_webkit_environment();
 
 // Undoes, for a program started through `context`, what tune_webkit_environment() set.
