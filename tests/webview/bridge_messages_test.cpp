@@ -9,7 +9,7 @@ using orvan::reactive::HostEvent;
 using orvan::reactive::Patch;
 using Op = Patch::Op;
 
-TEST(PatchScript, CarriesEachOperationWithItsOwnFields) {
+TEST(PatchBatch, CarriesEachOperationWithItsOwnFields) {
     const orvan::reactive::PatchList patches = {
         {.op = Op::CreateElement, .id = 1, .name = "div"},
         {.op = Op::CreateText, .id = 2, .value = "a<b>&\"c\""},
@@ -21,26 +21,41 @@ TEST(PatchScript, CarriesEachOperationWithItsOwnFields) {
         {.op = Op::Insert, .id = 1, .parent = 0, .before = 4294967295u},
         {.op = Op::Remove, .id = 1},
     };
-    const std::string script = patch_script(patches);
-    const std::string prefix = "orvan.apply(";
-    ASSERT_EQ(script.substr(0, prefix.size()), prefix);
-    ASSERT_EQ(script.back(), ')');
-    const auto list = nlohmann::json::parse(script.substr(prefix.size(), script.size() - prefix.size() - 1));
-    const auto expected = nlohmann::json::parse(R"([
-        {"op":"CreateElement","id":1,"name":"div"},
-        {"op":"CreateText","id":2,"value":"a<b>&\"c\""},
-        {"op":"SetAttribute","id":1,"name":"class","value":"x y"},
-        {"op":"RemoveAttribute","id":1,"name":"class"},
-        {"op":"SetProperty","id":1,"name":"checked","value":"true"},
-        {"op":"SetText","id":2,"value":"中文"},
-        {"op":"Insert","id":2,"parent":1,"before":0},
-        {"op":"Insert","id":1,"parent":0,"before":4294967295},
-        {"op":"Remove","id":1}
-    ])");
-    EXPECT_EQ(list, expected);
+    EXPECT_EQ(patch_batch(patches),
+              R"([0,1,"div",1,2,"a<b>&\"c\"",2,1,"class","x y",3,1,"class",4,1,"checked","true",5,2,"中文",)"
+              R"(6,2,1,0,6,1,0,4294967295,7,1])");
 }
 
-TEST(PatchScript, EmptyListIsAnEmptyArray) { EXPECT_EQ(patch_script({}), "orvan.apply([])"); }
+TEST(PatchBatch, EmptyListIsAnEmptyArray) { EXPECT_EQ(patch_batch({}), "[]"); }
+
+// Every text is one JSON string that reads back as the same characters, and
+// the batch stays valid UTF-8 whatever the text held.
+TEST(PatchBatch, TextsComeBackAsTheyWentIn) {
+    struct Case {
+        std::string text;
+        std::string literal;  // as written in the batch
+        std::string parsed;   // as the page reads it
+    };
+    const std::string long_text(200000, 'x');
+    const Case cases[] = {
+        {"say \"hi\" \\ back", R"("say \"hi\" \\ back")", "say \"hi\" \\ back"},
+        {"line\nbreak\ttab\r", R"("line\nbreak\ttab\r")", "line\nbreak\ttab\r"},
+        {std::string("nul\0here", 8), R"("nul\u0000here")", std::string("nul\0here", 8)},
+        {"\xE2\x80\xA8 and \xE2\x80\xA9", R"("\u2028 and \u2029")", "\xE2\x80\xA8 and \xE2\x80\xA9"},
+        {"</script><!--", R"("</script><!--")", "</script><!--"},
+        {"bad \xFF byte \xC3", R"("bad \ufffd byte \ufffd")", "bad \xEF\xBF\xBD byte \xEF\xBF\xBD"},
+        {"\xF0\x9F\x98\x80 中", "\"\xF0\x9F\x98\x80 中\"", "\xF0\x9F\x98\x80 中"},
+        {long_text, "\"" + long_text + "\"", long_text},
+    };
+    for (const Case& c : cases) {
+        const std::string batch = patch_batch({{.op = Op::CreateText, .id = 7, .value = c.text},
+                                               {.op = Op::SetAttribute, .id = 8, .name = "title", .value = c.text}});
+        EXPECT_EQ(batch, "[1,7," + c.literal + ",2,8,\"title\"," + c.literal + "]") << c.literal.substr(0, 40);
+        const auto list = nlohmann::json::parse(batch);
+        EXPECT_EQ(list[2].get<std::string>(), c.parsed);
+        EXPECT_EQ(list[6].get<std::string>(), c.parsed);
+    }
+}
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -114,6 +115,71 @@ TEST_F(WindowTest, AttributeValuesWithAngleBracketsMatchTheDocument) {
     EXPECT_EQ(mount_html(), document.inner_html());
 }
 
+namespace {
+
+// As the page's encodeURIComponent writes UTF-8.
+std::string uri_component(const std::string& text) {
+    static constexpr std::string_view kKept = "-_.!~*'()";
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) && byte < 0x80) {
+            out += c;
+        } else if (kKept.find(c) != std::string_view::npos) {
+            out += c;
+        } else {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// Texts reach the page as the very characters they hold, as text node data,
+// attribute and property values; bytes that are not UTF-8 arrive as U+FFFD.
+TEST_F(WindowTest, TextsOfEveryKindArriveIntact) {
+    const std::string long_text = [] {
+        std::string text;
+        while (text.size() < 1'000'000) text += "长文本 \"quoted\" \\ 0123456789 ";
+        return text;
+    }();
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"\"double\" 'single' `back` \\ \\\\ \\u0041 \\n", "\"double\" 'single' `back` \\ \\\\ \\u0041 \\n"},
+        {std::string("nul\0in the middle", 17), std::string("nul\0in the middle", 17)},
+        {"line\xE2\x80\xA8sep\xE2\x80\xA9para\nnew\r\ttab\x7F", "line\xE2\x80\xA8sep\xE2\x80\xA9para\nnew\r\ttab\x7F"},
+        {"</script><script>alert(1)</script>]);", "</script><script>alert(1)</script>]);"},
+        {"bad \xFF\xFE and cut \xE4\xB8", "bad \xEF\xBF\xBD\xEF\xBF\xBD and cut \xEF\xBF\xBD"},
+        {"\xF0\x9F\x98\x80 emoji, 中文, \xC2\xA0", "\xF0\x9F\x98\x80 emoji, 中文, \xC2\xA0"},
+        {long_text, long_text},
+    };
+    orvan::reactive::NodeId id = 1;
+    for (const Case& c : cases) {
+        const orvan::reactive::NodeId p = id++, t = id++, input = id++;
+        host_->apply({element(p, "p"), attribute(p, "title", c.text), text(t, c.text), insert(t, p), insert(p, 0),
+                      element(input, "input"), insert(input, 0),
+                      {.op = Op::SetProperty, .id = input, .name = "value", .value = c.text}});
+        const std::string want = uri_component(c.shown);
+        const std::string at = "document.getElementById('main').children[" + std::to_string(2 * (p / 3)) + "]";
+        EXPECT_EQ(evaluate("encodeURIComponent(" + at + ".firstChild.data)"), want) << c.shown.substr(0, 40);
+        EXPECT_EQ(evaluate("encodeURIComponent(" + at + ".title)"), want) << c.shown.substr(0, 40);
+        // An input's value holds no line breaks, and WebKit keeps its first
+        // 524,288 code units; the rest stays.
+        EXPECT_EQ(evaluate("encodeURIComponent(" + at + ".nextSibling.value) === encodeURIComponent(" + at +
+                           ".firstChild.data.replace(/[\\r\\n]/g, '').slice(0, 524288))"),
+                  "true")
+            << c.shown.substr(0, 40);
+    }
+    EXPECT_EQ(evaluate("document.querySelectorAll('#main > p').length"), "7");
+}
+
 TEST_F(WindowTest, PropertiesChangeTheElementNotItsHtml) {
     host_->apply({element(1, "input"), attribute(1, "type", "checkbox"), insert(1, 0),
                   {.op = Op::SetProperty, .id = 1, .name = "checked", .value = "true"},
@@ -196,7 +262,17 @@ TEST_F(WindowTest, OpensOnlyWebAddressesInTheBrowser) {
     run_for(std::chrono::milliseconds(200));
     EXPECT_EQ(read_file(opened_file()), "https://example.org/a?b=1&c=中\n");
     // The window's WebKit tuning stays in the window.
-    EXPECT_EQ(read_file(browser_environment_file()), "unset\n");
+    EXPECT_EQ(read_file(browser_environment_file()),
+              "WEBKIT_DISABLE_DMABUF_RENDERER=unset\nGDK_GL=unset\n__EGL_VENDOR_LIBRARY_FILENAMES=unset\n");
+}
+
+TEST_F(WindowTest, OnlyTheContentProcessLoadsEglDrivers) {
+    // The page is shown, so the content process has its EGL display; the
+    // window process, which draws from shared memory, has no driver.
+    const std::string maps = read_file("/proc/self/maps");
+    EXPECT_EQ(maps.find("libEGL_mesa"), std::string::npos);
+    EXPECT_EQ(maps.find("_dri.so"), std::string::npos);
+    EXPECT_EQ(g_getenv("__EGL_VENDOR_LIBRARY_FILENAMES"), nullptr);
 }
 
 TEST(WindowHostStart, KeepsBatchesSentBeforeThePageLoaded) {

@@ -4,15 +4,18 @@ namespace orvan::webview {
 namespace {
 
 // The script keeps its own id -> node map, so the DOM carries no bookkeeping
-// attributes and its HTML is exactly what the components rendered. Texts
-// only ever go in as text nodes or property values.
+// attributes and its HTML is exactly what the components rendered; a node's
+// id sits on its script object under a private symbol (a second map keyed by
+// node kept tens of MB alive after a long list was gone). Texts only ever go
+// in as text nodes or property values.
 constexpr std::string_view kPage = R"html(<!DOCTYPE html>
 <html><head><meta charset="utf-8"></head><body><div id="main"></div><script>
 "use strict";
 (() => {
   const mount = document.getElementById("main");
+  const idOf = Symbol("id");
   const nodes = new Map([[0, mount]]);
-  const ids = new Map([[mount, 0]]);
+  mount[idOf] = 0;
   const handler = window.webkit.messageHandlers.orvan;
 
   const node = (id) => {
@@ -23,54 +26,63 @@ constexpr std::string_view kPage = R"html(<!DOCTYPE html>
   const remember = (id, created) => {
     if (id === 0 || nodes.has(id)) throw new Error("node " + id + " exists");
     nodes.set(id, created);
-    ids.set(created, id);
+    created[idOf] = id;
   };
   const forget = (gone) => {
-    const id = ids.get(gone);
+    const id = gone[idOf];
     if (id !== undefined) {
-      ids.delete(gone);
+      delete gone[idOf];
       nodes.delete(id);
     }
     for (let child = gone.firstChild; child; child = child.nextSibling) forget(child);
   };
 
-  const ops = {
-    CreateElement: (p) => remember(p.id, document.createElement(p.name)),
-    CreateText: (p) => remember(p.id, document.createTextNode(p.value)),
-    SetAttribute: (p) => node(p.id).setAttribute(p.name, p.value),
-    RemoveAttribute: (p) => node(p.id).removeAttribute(p.name),
-    SetProperty: (p) => {
-      const target = node(p.id);
-      if (p.name === "value") target.value = p.value;
-      else if (p.name === "checked") target.checked = p.value === "true";
-      else throw new Error("unknown property " + p.name);
+  // One flat array per batch: an operation's number, then its fields (bridge_messages.hpp).
+  // Each returns the index after its fields.
+  const ops = [
+    /* CreateElement */ (b, i) => (remember(b[i], document.createElement(b[i + 1])), i + 2),
+    /* CreateText */ (b, i) => (remember(b[i], document.createTextNode(b[i + 1])), i + 2),
+    /* SetAttribute */ (b, i) => (node(b[i]).setAttribute(b[i + 1], b[i + 2]), i + 3),
+    /* RemoveAttribute */ (b, i) => (node(b[i]).removeAttribute(b[i + 1]), i + 2),
+    /* SetProperty */ (b, i) => {
+      const target = node(b[i]);
+      const name = b[i + 1];
+      if (name === "value") target.value = b[i + 2];
+      else if (name === "checked") target.checked = b[i + 2] === "true";
+      else throw new Error("unknown property " + name);
+      return i + 3;
     },
-    SetText: (p) => {
-      const target = node(p.id);
-      if (target.nodeType !== Node.TEXT_NODE) throw new Error("node " + p.id + " is not text");
-      target.data = p.value;
+    /* SetText */ (b, i) => {
+      const target = node(b[i]);
+      if (target.nodeType !== Node.TEXT_NODE) throw new Error("node " + b[i] + " is not text");
+      target.data = b[i + 1];
+      return i + 2;
     },
-    Insert: (p) => node(p.parent).insertBefore(node(p.id), p.before === 0 ? null : node(p.before)),
-    Remove: (p) => {
-      if (p.id === 0) throw new Error("the mount element stays");
-      const target = node(p.id);
+    /* Insert */ (b, i) => {
+      node(b[i + 1]).insertBefore(node(b[i]), b[i + 2] === 0 ? null : node(b[i + 2]));
+      return i + 3;
+    },
+    /* Remove */ (b, i) => {
+      if (b[i] === 0) throw new Error("the mount element stays");
+      const target = node(b[i]);
       target.remove();
       forget(target);
+      return i + 1;
     },
-  };
+  ];
 
-  const apply = (patches) => {
-    for (const p of patches) {
-      const op = ops[p.op];
-      if (op === undefined) throw new Error("unknown patch " + p.op);
-      op(p);
+  const apply = (b) => {
+    for (let i = 0; i < b.length;) {
+      const op = ops[b[i]];
+      if (op === undefined) throw new Error("unknown patch " + b[i]);
+      i = op(b, i + 1);
     }
   };
 
   // The nearest node the host knows, from the event's target up to the mount element.
   const known = (event) => {
     for (let at = event.target; at && at !== mount; at = at.parentNode) {
-      const id = ids.get(at);
+      const id = at[idOf];
       if (id !== undefined) return id;
     }
     return undefined;

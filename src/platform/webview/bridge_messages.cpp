@@ -15,12 +15,29 @@ using reactive::Patch;
 
 namespace {
 
-void append_number(std::string& out, const char* key, reactive::NodeId value) {
-    fmt::format_to(std::back_inserter(out), ",\"{}\":{}", key, value);
+// The page's numbers for the operations (bootstrap_page.cpp reads them).
+int op_code(Patch::Op op) {
+    switch (op) {
+        case Patch::Op::CreateElement: return 0;
+        case Patch::Op::CreateText: return 1;
+        case Patch::Op::SetAttribute: return 2;
+        case Patch::Op::RemoveAttribute: return 3;
+        case Patch::Op::SetProperty: return 4;
+        case Patch::Op::SetText: return 5;
+        case Patch::Op::Insert: return 6;
+        case Patch::Op::Remove: return 7;
+    }
+    return -1;
 }
 
-void append_text(std::string& out, const char* key, const std::string& value) {
-    fmt::format_to(std::back_inserter(out), ",\"{}\":", key);
+void append_number(std::string& out, reactive::NodeId value) {
+    out += ',';
+    fmt::format_to(std::back_inserter(out), "{}", value);
+}
+
+// Script mode keeps the batch valid UTF-8 and a valid script.
+void append_text(std::string& out, const std::string& value) {
+    out += ',';
     text::append_json_string(out, value, text::JsonStringMode::Script);
 }
 
@@ -228,37 +245,52 @@ private:
 
 }  // namespace
 
-std::string patch_script(const reactive::PatchList& patches) {
-    std::string out = "orvan.apply([";
+namespace {
+
+void append_batch(std::string& out, const reactive::PatchList& patches) {
+    out += '[';
     bool first = true;
     for (const Patch& patch : patches) {
         if (!first) out += ',';
         first = false;
-        fmt::format_to(std::back_inserter(out), "{{\"op\":\"{}\",\"id\":{}", reactive::op_name(patch.op), patch.id);
+        fmt::format_to(std::back_inserter(out), "{},{}", op_code(patch.op), patch.id);
         switch (patch.op) {
             case Patch::Op::CreateElement:
             case Patch::Op::RemoveAttribute:
-                append_text(out, "name", patch.name);
+                append_text(out, patch.name);
                 break;
             case Patch::Op::CreateText:
             case Patch::Op::SetText:
-                append_text(out, "value", patch.value);
+                append_text(out, patch.value);
                 break;
             case Patch::Op::SetAttribute:
             case Patch::Op::SetProperty:
-                append_text(out, "name", patch.name);
-                append_text(out, "value", patch.value);
+                append_text(out, patch.name);
+                append_text(out, patch.value);
                 break;
             case Patch::Op::Insert:
-                append_number(out, "parent", patch.parent);
-                append_number(out, "before", patch.before);
+                append_number(out, patch.parent);
+                append_number(out, patch.before);
                 break;
             case Patch::Op::Remove:
                 break;
         }
-        out += '}';
     }
-    out += "])";
+    out += ']';
+}
+
+}  // namespace
+
+std::string patch_batch(const reactive::PatchList& patches) {
+    std::string out;
+    append_batch(out, patches);
+    return out;
+}
+
+std::string patch_script(const reactive::PatchList& patches) {
+    std::string out = "orvan.apply(";
+    append_batch(out, patches);
+    out += ')';
     return out;
 }
 

@@ -1,10 +1,19 @@
 // The two message shapes of the bridge between the host and the page script.
 //
-// To the page, one script per render batch: the patch list as a JSON array,
-// handed to the page's apply function.
+// To the page, one script per render batch, `orvan.apply(<batch>)`, whose
+// batch is the patch list as one flat JSON array: each patch is its
+// operation's number and then its fields, in order.
 //
-//   orvan.apply([{"op":"CreateElement","id":1,"name":"p"},
-//                {"op":"Insert","id":1,"parent":0,"before":0}])
+//   [0,1,"p",          CreateElement id name        4 SetProperty id name value
+//    1,2,"text",       CreateText id value          5 SetText id value
+//    6,2,1,0,          Insert id parent before      7 Remove id
+//    6,1,0,0]          2 SetAttribute id name value, 3 RemoveAttribute id name
+//
+// A flat array of numbers and strings is a few objects for the page to read,
+// where one object per patch would be tens of thousands. A script of the form
+// f(<JSON>) is read by the script engine's JSON parser, not compiled; sent as
+// a function argument instead, the batch was converted in this process by a
+// script engine of WebKit's own, which kept tens of MB.
 //
 // From the page, one JSON object per event, posted to the message handler:
 //
@@ -23,7 +32,11 @@ namespace orvan::webview {
 // The name under which the page posts its events (window.webkit.messageHandlers.<name>).
 inline constexpr const char* kMessageHandlerName = "orvan";
 
-// The script that applies `patches` in the page, in order.
+// The batch that applies `patches` in the page, in order: valid UTF-8 (a
+// malformed sequence is written as U+FFFD), every text a JSON string.
+[[nodiscard]] std::string patch_batch(const reactive::PatchList& patches);
+
+// The script that applies `patches`: `orvan.apply(` patch_batch `)`.
 [[nodiscard]] std::string patch_script(const reactive::PatchList& patches);
 
 // Reads one event message. `target` and `type` are required; `value`,

@@ -1,6 +1,7 @@
 #include "platform/webview/window_host.hpp"
 
 #include <gtk/gtk.h>
+#include <malloc.h>
 #include <spdlog/spdlog.h>
 #include <webkit2/webkit2.h>
 
@@ -10,6 +11,17 @@
 #include "platform/webview/startup_trace.hpp"
 
 namespace orvan::webview {
+
+namespace {
+
+// What the evaluated callback is told about its batch.
+constexpr int kFirstBatch = 1;
+constexpr int kLargeBatch = 2;
+// Below this a batch's copies fit in memory glibc reuses at once; trimming
+// costs a walk of the heap.
+constexpr std::size_t kLargeBatchBytes = 256 * 1024;
+
+}  // namespace
 
 WindowOptions default_window_options() {
     return WindowOptions{.title = executable_name(), .width = 1024, .height = 768, .folders = web_folders()};
@@ -65,9 +77,13 @@ struct WindowHost::Signals {
         static_cast<WindowHost*>(self)->page_message(json);
     }
 
-    static void evaluated(GObject* view, GAsyncResult* result, gpointer first_batch) {
+    static void evaluated(GObject* view, GAsyncResult* result, gpointer flags) {
         GError* error = nullptr;
         JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        const int sent = GPOINTER_TO_INT(flags);
+        // The copies of a large batch on its way out are freed by now; glibc
+        // would keep their pages (tens of MB after a long list) for later.
+        if (sent & kLargeBatch) malloc_trim(0);
         if (!value) {
             // A batch can carry what was typed (a password, an API key) and WebKit
             // may quote the script in its message: log only the error's kind.
@@ -81,7 +97,7 @@ struct WindowHost::Signals {
             return;
         }
         g_object_unref(value);
-        if (first_batch) trace_startup("first patch applied");
+        if (sent & kFirstBatch) trace_startup("first patch applied");
     }
 
     static void destroyed(GtkWidget*, gpointer self) { static_cast<WindowHost*>(self)->window_destroyed(); }
@@ -173,9 +189,10 @@ void WindowHost::apply(const reactive::PatchList& patches) {
 void WindowHost::evaluate(const std::string& script) {
     const bool first = !first_batch_applied_;
     first_batch_applied_ = true;
+    const int flags = (first && startup_trace_enabled() ? kFirstBatch : 0) |
+                      (script.size() >= kLargeBatchBytes ? kLargeBatch : 0);
     webkit_web_view_evaluate_javascript(web_view_, script.data(), static_cast<gssize>(script.size()), nullptr,
-                                        nullptr, nullptr, Signals::evaluated,
-                                        first && startup_trace_enabled() ? GINT_TO_POINTER(1) : nullptr);
+                                        nullptr, nullptr, Signals::evaluated, GINT_TO_POINTER(flags));
 }
 
 void WindowHost::open_external(const std::string& href) { open_in_browser(href); }

@@ -48,8 +48,10 @@ public:
     WindowHost& operator=(const WindowHost&) = delete;
 
     // Set these before the main loop runs. `loaded` runs once, when the page
-    // is first ready for patches; `event` for every event the page reports;
-    // `closed` when the user closes the window (the host is then windowless).
+    // has first loaded and any batches kept until then have been sent to it;
+    // `event` for every event the page reports, none before it has loaded;
+    // `closed` when the user closes the window (the host is then windowless,
+    // loaded or not).
     void on_loaded(std::move_only_function<void()> loaded);
     void on_event(std::move_only_function<void(const reactive::HostEvent&)> event);
     void on_closed(std::move_only_function<void()> closed);
@@ -60,7 +62,7 @@ public:
     // page comes back empty.
     void on_document_lost(std::move_only_function<reactive::PatchList()> current_document);
 
-    // One script per call. Batches that arrive before the page has loaded
+    // One script per batch. Batches that arrive before the page has loaded
     // (first or again) are kept and applied, in order, once it has; after
     // the window is gone, or the host has given up on the page, they are
     // dropped.
@@ -100,7 +102,7 @@ private:
     int losses_without_use_ = 0;
     bool bootstrap_pending_ = true;
     bool first_batch_applied_ = false;
-    std::vector<std::string> waiting_scripts_;
+    std::vector<std::string> waiting_scripts_;  // patch_script()'s, in order
     std::move_only_function<void()> loaded_handler_;
     std::move_only_function<void(const reactive::HostEvent&)> event_handler_;
     std::move_only_function<void()> closed_handler_;
