@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,10 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         if (HasFatalFailure()) return;
+        mount();
+    }
+
+    void mount() {
         both_ = std::make_unique<BothHosts>(*host_, document_);
         runtime_ = std::make_unique<reactive::Runtime>(*both_, test_app);
         host_->on_event([this](const reactive::HostEvent& event) { runtime_->dispatch(event); });
@@ -155,6 +160,32 @@ protected:
     reactive::HeadlessDocument document_;
     std::unique_ptr<BothHosts> both_;
     std::unique_ptr<reactive::Runtime> runtime_;
+};
+
+// The runtime mounted right after the host is made, while WebKit starts and
+// the page loads: the host keeps the batches until the page can take them.
+class WindowRuntimeBeforeLoadTest : public WindowRuntimeTest {
+protected:
+    void SetUp() override {
+        host_ = std::make_unique<WindowHost>(default_window_options());
+        mount();
+        ASSERT_FALSE(host_->loaded()) << "the page loaded before the runtime mounted";
+    }
+
+    // Renders caused the way an answer arriving during the load causes them.
+    void render_before_load(const std::string& element_id) {
+        std::optional<reactive::NodeId> target;
+        for (reactive::NodeId node : document_.descendants()) {
+            if (document_.attribute(node, "id") == element_id) target = node;
+        }
+        ASSERT_TRUE(target) << "no #" << element_id;
+        const std::size_t before = document_.apply_calls();
+        runtime_->dispatch({.target = *target, .type = "click"});
+        ASSERT_TRUE(run_until([&] { return document_.apply_calls() > before; }));
+        ASSERT_FALSE(host_->loaded()) << "the page loaded before the render it should wait for";
+    }
+
+    void wait_for_load() { ASSERT_TRUE(run_until([&] { return host_->loaded(); })) << "the bootstrap page did not load"; }
 };
 
 inline std::string in_page(const std::string& selector, const std::string& what) {

@@ -22,6 +22,50 @@ TEST_F(WindowRuntimeTest, RendersLikeTheHeadlessDocument) {
     EXPECT_EQ(evaluate(in_page("#count", ".textContent")), "次数 0");
 }
 
+// The first render and the ones after it (an answer arriving) made while the
+// page loads: the page shows them once loaded.
+TEST_F(WindowRuntimeBeforeLoadTest, RendersLikeTheHeadlessDocument) {
+    render_before_load("add");
+    render_before_load("sign-in");
+    wait_for_load();
+    if (HasFatalFailure()) return;
+    expect_same_html("after a mount before the page loaded");
+    EXPECT_EQ(evaluate(in_page("#count", ".textContent")), "次数 1");
+    EXPECT_EQ(evaluate(in_page("#account", ".textContent")), "已登录 li@example.org");
+
+    act(in_page("#add", ".click()"));
+    expect_same_html("after a click on the page");
+    EXPECT_EQ(evaluate(in_page("#count", ".textContent")), "次数 2");
+}
+
+TEST_F(WindowRuntimeBeforeLoadTest, APageLostBeforeItsFirstLoadShowsTheKeptBatches) {
+    bool lost_once = false;
+    g_signal_connect(host_->web_view(), "load-changed",
+                     G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer lost) {
+                         if (event != WEBKIT_LOAD_COMMITTED || *static_cast<bool*>(lost)) return;
+                         *static_cast<bool*>(lost) = true;
+                         webkit_web_view_terminate_web_process(view);
+                     }),
+                     &lost_once);
+    render_before_load("add");
+    wait_for_load();
+    g_signal_handlers_disconnect_by_data(host_->web_view(), &lost_once);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(lost_once);
+    expect_same_html("after the page was lost and loaded again");
+    EXPECT_EQ(evaluate(in_page("#count", ".textContent")), "次数 1");
+}
+
+TEST_F(WindowRuntimeBeforeLoadTest, AWindowClosedBeforeThePageLoadedDropsTheBatches) {
+    bool closed = false;
+    host_->on_closed([&] { closed = true; });
+    gtk_window_close(GTK_WINDOW(host_->window()));
+    ASSERT_TRUE(run_until([&] { return closed; }));
+    EXPECT_EQ(host_->web_view(), nullptr);
+    // The components live on until the launch tears them down; their renders go nowhere.
+    render_before_load("add");
+}
+
 TEST_F(WindowRuntimeTest, ClicksAndTypingInThePageChangeState) {
     act(in_page("#add", ".click()"));
     expect_same_html("after one click");
