@@ -266,8 +266,13 @@ std::expected<WindowSwitch, std::string> WindowConsole::open(std::string_view la
     if (!point.is_object()) return std::unexpected("no sidebar link " + std::string(label));
     const int x = window_x_ + point["x"].get<int>();
     const int y = window_y_ + point["y"].get<int>();
-    if (auto moved = xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)}); !moved) {
-        return std::unexpected(moved.error());
+    // --sync waits for the pointer to move, for good when it is already
+    // there (a link scrolled into the same place as the one before it).
+    if (pointer_ != std::pair{x, y}) {
+        if (auto moved = xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)}); !moved) {
+            return std::unexpected(moved.error());
+        }
+        pointer_ = {x, y};
     }
     // The hover repaints the link; let it pass before the click.
     std::this_thread::sleep_for(50ms);
@@ -337,6 +342,9 @@ MemoryKinds memory_kinds(pid_t pid) {
             std::istringstream fields(line);
             std::string range, perms, offset, device, inode;
             fields >> range >> perms >> offset >> device >> inode;
+            // A mapping with no path leaves the stream at its end: getline
+            // fails there and would keep the previous mapping's name.
+            mapping.clear();
             std::getline(fields >> std::ws, mapping);
             continue;
         }
@@ -359,6 +367,36 @@ MemoryKinds memory_kinds(pid_t pid) {
         }
     }
     return kinds;
+}
+
+namespace {
+
+// User and system time of the process so far, in clock ticks (fields 14 and 15 of stat).
+long cpu_ticks(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return 0;
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    long user = 0, system = 0;
+    for (int number = 3; number <= 15 && fields >> field; ++number) {
+        if (number == 14) user = std::atol(field.c_str());
+        if (number == 15) system = std::atol(field.c_str());
+    }
+    return user + system;
+}
+
+}  // namespace
+
+double WindowConsole::idle_cpu_percent(std::chrono::milliseconds span) const {
+    const auto processes = tree();
+    long before = 0, after = 0;
+    for (const auto& process : processes) before += cpu_ticks(process.pid);
+    const auto started = Clock::now();
+    std::this_thread::sleep_for(span);
+    for (const auto& process : processes) after += cpu_ticks(process.pid);
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    return 100.0 * static_cast<double>(after - before) / static_cast<double>(::sysconf(_SC_CLK_TCK)) / seconds;
 }
 
 long WindowConsole::tree_pss_kb() const {

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,7 +62,9 @@ struct WindowSwitch {
 };
 
 // Proportional set size of one process by the kind of memory it maps, and
-// its private memory (which other processes sharing its pages do not change).
+// the part no other process maps. Both shift for file-backed pages when
+// other programs mapping the same files start or end; anonymous memory
+// (the heaps) does not.
 struct MemoryKinds {
     long private_kb = 0;
     long anonymous_kb = 0;  // the heaps, JavaScript's included
@@ -103,6 +106,8 @@ public:
 
     [[nodiscard]] std::vector<e2e::ProcessMemory> tree() const { return e2e::process_tree(console_->pid()); }
     [[nodiscard]] long tree_pss_kb() const;
+    // The tree's processor time over `span` of doing nothing, in percent of one core.
+    [[nodiscard]] double idle_cpu_percent(std::chrono::milliseconds span) const;
     // Processes outside the tree that map WebKit's library: they share its
     // pages and make the tree's PSS look smaller.
     [[nodiscard]] int other_webkit_processes() const;
@@ -134,6 +139,8 @@ private:
     std::optional<e2e::ChildProcess> console_;
     int window_x_ = 0;
     int window_y_ = 0;
+    // Where the last move left the pointer: nothing else moves it on a display of our own.
+    std::optional<std::pair<int, int>> pointer_;
 
     std::size_t log_offset_ = 0;
     std::string partial_line_;

@@ -4,7 +4,10 @@
 // clicked with xdotool. For each list: loads from Backups timed as
 // window_page_switch_bench times a switch, the largest patch batch, and the
 // PSS of the whole tree (the console and WebKit's processes) with the list
-// shown against the dashboard before and after.
+// shown against the dashboard before and after. Then, for the lists of
+// 5,000, the two targets: the tree's anonymous memory (its heaps, which
+// other WebKit programs do not move) with the list shown over the dashboard
+// at start, and the time from the list's answer read to its batch applied.
 // Not a test: it only prints. Other builds and WebKit programs on the machine
 // change both figures: compare within one run.
 //
@@ -35,19 +38,22 @@ constexpr std::string_view kAudit = "追溯 / 审计";
 constexpr std::string_view kOrders = "订单";
 constexpr std::string_view kBackups = "备份 / 验证";
 constexpr std::string_view kDashboard = "仪表盘";
+constexpr double kAddedTargetMb = 30;
+constexpr double kAppliedTargetMs = 300;
 
 struct Case {
     const char* name;
     std::string_view label;
     int audit_entries;  // 0: the local service's own
     int orders;
+    bool against_targets = false;
 };
 
 constexpr Case kCases[] = {
     {"Audit, the service's page", kAudit, 0, 0},
     {"Audit, 100 entries", kAudit, 100, 0},
-    {"Audit, 5,000 entries", kAudit, 5000, 0},
-    {"Orders, 5,000 rows", kOrders, 0, 5000},
+    {"Audit, 5,000 entries", kAudit, 5000, 0, true},
+    {"Orders, 5,000 rows", kOrders, 0, 5000, true},
 };
 
 struct Options {
@@ -56,19 +62,30 @@ struct Options {
     bool page_timing = true;
 };
 
-// "orvan-console 57, WebKitNetworkPr 19, WebKitWebProces 62; private 120"
-std::string tree_text(const WindowConsole& console, long& total_kb) {
+// "orvan-console 57, WebKitNetworkPr 19, WebKitWebProces 62; private 120, anonymous 80 (12, 3, 65)"
+std::string tree_text(const WindowConsole& console, long& total_kb, long& anonymous_kb) {
     total_kb = 0;
+    anonymous_kb = 0;
     long private_kb = 0;
-    std::string split;
+    std::string split, anonymous_split;
+    const auto mb = [](long kb) { return std::to_string(static_cast<int>(static_cast<double>(kb) / 1024 + 0.5)); };
     for (const auto& process : console.tree()) {
+        const auto kinds = orvan::bench::memory_kinds(process.pid);
         total_kb += process.pss_kb;
-        private_kb += orvan::bench::memory_kinds(process.pid).private_kb;
-        split += (split.empty() ? "" : ", ") + process.name + " " +
-                 std::to_string(static_cast<int>(static_cast<double>(process.pss_kb) / 1024 + 0.5));
+        private_kb += kinds.private_kb;
+        anonymous_kb += kinds.anonymous_kb;
+        split += (split.empty() ? "" : ", ") + process.name + " " + mb(process.pss_kb);
+        anonymous_split += (anonymous_split.empty() ? "" : ", ") + mb(kinds.anonymous_kb);
     }
-    return split + "; private " + std::to_string(static_cast<int>(static_cast<double>(private_kb) / 1024 + 0.5));
+    return split + "; private " + mb(private_kb) + ", anonymous " + mb(anonymous_kb) + " (" + anonymous_split + ")";
 }
+
+struct Verdict {
+    const char* name;
+    double added_mb;
+    double applied_ms;
+    double applied_worst_ms;
+};
 
 int run(const Options& options, const std::filesystem::path& scratch) {
     auto lists = std::make_shared<ListRoutes>();
@@ -91,8 +108,9 @@ int run(const Options& options, const std::filesystem::path& scratch) {
     };
 
     std::this_thread::sleep_for(options.settle);
-    long dashboard_kb = 0;
-    const std::string dashboard_split = tree_text(console, dashboard_kb);
+    long dashboard_kb = 0, dashboard_anonymous_kb = 0;
+    const std::string dashboard_split = tree_text(console, dashboard_kb, dashboard_anonymous_kb);
+    std::vector<Verdict> verdicts;
 
     std::printf("long lists in the window (Xvfb, xdotool, local service on 127.0.0.1 in this process);\n");
     std::printf("median / worst of %d loads from Backups after one more, ms; PSS %lld ms after the last patch\n",
@@ -104,7 +122,7 @@ int run(const Options& options, const std::filesystem::path& scratch) {
     for (const Case& c : kCases) {
         lists->audit_entries = c.audit_entries;
         lists->orders = c.orders;
-        std::vector<double> host, web_view, content, total, bare, script, next_frame;
+        std::vector<double> host, web_view, content, total, bare, script, next_frame, applied;
         long largest = 0;
         std::string shown_error;
         for (int run = 0; run < options.runs + 1; ++run) {
@@ -119,13 +137,19 @@ int run(const Options& options, const std::filesystem::path& scratch) {
             bare.push_back(opened->without_network_ms());
             script.push_back(opened->script_ms);
             next_frame.push_back(opened->next_frame_ms);
+            applied.push_back(opened->answer_ms.value_or(opened->content_ms));
             largest = std::max(largest, opened->largest_batch);
             if (!opened->error.empty()) shown_error = opened->error;
         }
         // With the list on screen, once the web process has painted it and calmed down.
         std::this_thread::sleep_for(options.settle);
-        long shown_kb = 0;
-        const std::string split = tree_text(console, shown_kb);
+        long shown_kb = 0, shown_anonymous_kb = 0;
+        const std::string split = tree_text(console, shown_kb, shown_anonymous_kb);
+        if (c.against_targets) {
+            const auto a = figures_of(applied);
+            verdicts.push_back({c.name, static_cast<double>(shown_anonymous_kb - dashboard_anonymous_kb) / 1024,
+                                a.median, a.worst});
+        }
         const auto h = figures_of(host), w = figures_of(web_view), k = figures_of(content), t = figures_of(total),
                    b = figures_of(bare), f = figures_of(next_frame);
         std::printf("  %-26s %6.1f /%7.1f %6.1f /%7.1f %6.1f /%7.1f %6.1f /%7.1f %6.1f /%7.1f %7.0f %6.1f /%7.1f %9.1f %9.1f"
@@ -137,14 +161,24 @@ int run(const Options& options, const std::filesystem::path& scratch) {
     }
     if (!open(kDashboard)) return 1;
     std::this_thread::sleep_for(options.settle);
-    long after_kb = 0;
-    const std::string after_split = tree_text(console, after_kb);
+    long after_kb = 0, after_anonymous_kb = 0;
+    const std::string after_split = tree_text(console, after_kb, after_anonymous_kb);
     std::printf("  %-26s %104s %9s %9.1f  (%s)\n", "dashboard after the lists", "", "", after_kb / 1024.0,
                 after_split.c_str());
     std::printf("  (host: the answer read -> the batch handed to the web view; web view: -> applied there;\n"
                 "  content: click received -> applied; total: from xdotool; w/o net: total less the answer's wait;\n"
                 "  script: the batch's own run in the page; to frame: its start -> the page's next animation frame;\n"
-                "  private: the tree's pages no other process maps, unchanged by other WebKit programs)\n");
+                "  private: the tree's pages no other process maps; anonymous: its heaps, by process)\n");
+    std::printf("against the targets (anonymous memory with the list shown over the dashboard at start; the\n"
+                "list's answer read -> its batch applied in the page, median / worst):\n");
+    for (const Verdict& v : verdicts) {
+        std::printf("  %-26s added %6.1f MB (target < %.0f MB) %-6s  applied %6.1f /%7.1f ms (target < %.0f ms) %s\n",
+                    v.name, v.added_mb, kAddedTargetMb, orvan::bench::verdict(v.added_mb, kAddedTargetMb),
+                    v.applied_ms, v.applied_worst_ms, kAppliedTargetMs,
+                    orvan::bench::verdict(v.applied_ms, kAppliedTargetMs));
+    }
+    std::printf("  back on the dashboard: anonymous %+.1f MB over the start\n",
+                static_cast<double>(after_anonymous_kb - dashboard_anonymous_kb) / 1024);
     if (const int others = console.other_webkit_processes(); others > 0) {
         std::printf("  %d other WebKit processes ran meanwhile: PSS understated\n", others);
     }

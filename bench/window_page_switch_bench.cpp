@@ -17,12 +17,13 @@
 //     counts in whole milliseconds);
 //   - to frame: from that run's start to the page's next animation frame,
 //     after which the page is laid out and painted.
-// Then every sidebar page, and the PSS of the whole tree (the console and
+// Switches at the sidebar's top and at its end (scrolled) are compared in
+// turns. Then every sidebar page, and the PSS of the whole tree (the console and
 // WebKit's processes) right after start and after visiting every page once.
 // Not a test: it only prints. Other builds and WebKit programs on the machine
 // change both figures: compare within one run.
 //
-//   build/default/bench/window_page_switch_bench [--switches 40] [--rounds 5] [--settle-ms 2000] [--page-timing 0]
+//   build/default/bench/window_page_switch_bench [--switches 20] [--rounds 2] [--settle-ms 2000] [--page-timing 0]
 #include <sys/prctl.h>
 
 #include <algorithm>
@@ -47,16 +48,20 @@ using orvan::bench::WindowSwitch;
 constexpr double kSwitchTargetMs = 30;
 constexpr double kGrowthNoticeMb = 5;
 constexpr int kWarmUp = 4;
+constexpr int kBlock = 10;
+constexpr std::chrono::milliseconds kIdleSpan{1000};
 constexpr std::string_view kAudit = "追溯 / 审计";
 constexpr std::string_view kBackups = "备份 / 验证";
 constexpr std::string_view kDashboard = "仪表盘";
+constexpr std::string_view kSettings = "设置";
+constexpr std::string_view kReleases = "客户端分发";
 // Its page stands outside the layout, with no sidebar: leaving it means
 // starting the console again, so it is measured in consoles of its own.
 constexpr std::string_view kNoSidebar = "健康";
 
 struct Options {
-    int switches = 40;
-    int rounds = 5;
+    int switches = 20;
+    int rounds = 2;
     std::chrono::milliseconds settle{2000};
     bool page_timing = true;
 };
@@ -267,16 +272,66 @@ int run(const Options& options, const std::filesystem::path& scratch) {
     const TreeMemory walked = memory_of(console);
     const std::string split_walked = split_of(console);
 
+    std::printf("page switch in the window (Xvfb, xdotool, local service on 127.0.0.1 in this process); ms\n");
+    std::printf("(xdotool itself takes %.1f ms to start, connect and end: part of every input figure)\n",
+                xdotool_ms);
+    std::printf("first visit of each page (cold):\n");
+    print_header();
+    for (const std::string_view label : labels) print_row(label, first_visit[label]);
+    std::printf("\n");
+    // Each section as it is measured: a pipe would hold them all to the end.
+    std::fflush(stdout);
+
+    // Audit and Backups (the sidebar scrolled to its top), and Settings and
+    // Releases (scrolled to its end), in alternating blocks so that both see
+    // the same machine; each block's first switch moves across and is left out.
     std::map<std::string_view, Samples> pair;
-    Samples both;
-    for (int i = 0; i < kWarmUp + options.switches; ++i) {
-        const std::string_view label = i % 2 ? kAudit : kBackups;
-        const auto opened = open(label);
-        if (!opened) return 1;
-        if (i < kWarmUp) continue;
-        pair[label].add(*opened, label);
-        both.add(*opened, label);
+    Samples top, bottom;
+    for (int i = 0; i < kWarmUp; ++i) {
+        if (!open(i % 2 ? kAudit : kBackups)) return 1;
     }
+    const int blocks = (options.switches + kBlock - 1) / kBlock;
+    std::vector<double> idle_top, idle_bottom;
+    for (int block = 0; block < 2 * blocks; ++block) {
+        const bool at_end = block % 2 == 1;
+        for (int i = 0; i <= kBlock; ++i) {
+            const std::string_view label = at_end ? (i % 2 ? kSettings : kReleases) : (i % 2 ? kAudit : kBackups);
+            const auto opened = open(label);
+            if (!opened) return 1;
+            if (i == 0) continue;
+            pair[label].add(*opened, label);
+            (at_end ? bottom : top).add(*opened, label);
+        }
+        (at_end ? idle_bottom : idle_top).push_back(console.idle_cpu_percent(kIdleSpan));
+    }
+
+    std::printf("%d switches between Audit and Backups after %d warm-up, the sidebar at its top:\n",
+                blocks * kBlock, kWarmUp);
+    print_header();
+    print_row("-> 备份 / 验证", pair[kBackups]);
+    print_row("-> 追溯 / 审计", pair[kAudit]);
+    print_row("both", top);
+    const double total = figures_of(top.total).median;
+    const double bare = figures_of(top.without_network).median;
+    std::printf("  median click to content applied: %.1f ms from xdotool (%.1f ms without the network, %.1f ms from\n"
+                "  the click's arrival at the host): target < %.0f ms %s\n",
+                total, bare, figures_of(top.content).median, kSwitchTargetMs, orvan::bench::verdict(total, kSwitchTargetMs));
+    std::printf("the same between Settings and Releases, the sidebar scrolled to its end (blocks of %d in turn with the\n"
+                "ones above):\n",
+                kBlock);
+    print_row("-> 设置", pair[kSettings]);
+    print_row("-> 客户端分发", pair[kReleases]);
+    print_row("both", bottom);
+    const double bottom_total = figures_of(bottom.total).median;
+    std::printf("  median click to content applied: %.1f ms from xdotool (%.1f ms from the click's arrival): "
+                "target < %.0f ms %s\n",
+                bottom_total, figures_of(bottom.content).median, kSwitchTargetMs,
+                orvan::bench::verdict(bottom_total, kSwitchTargetMs));
+    std::printf("  the tree's processor time doing nothing after each block: %.1f%% of a core with the sidebar at its\n"
+                "  top, %.1f%% scrolled to its end (medians over %lld ms each)\n\n",
+                orvan::bench::median_of(idle_top), orvan::bench::median_of(idle_bottom),
+                static_cast<long long>(kIdleSpan.count()));
+    std::fflush(stdout);
 
     for (int round = 0; round < options.rounds; ++round) {
         for (const std::string_view label : labels) {
@@ -309,20 +364,6 @@ int run(const Options& options, const std::filesystem::path& scratch) {
         pages[kNoSidebar].add(*opened, kNoSidebar);
     }
 
-    std::printf("page switch in the window (Xvfb, xdotool, local service on 127.0.0.1 in this process); ms\n");
-    std::printf("(xdotool itself takes %.1f ms to start, connect and end: part of every input figure)\n",
-                xdotool_ms);
-    std::printf("%d switches between Audit and Backups after %d warm-up:\n", options.switches, kWarmUp);
-    print_header();
-    print_row("-> 备份 / 验证", pair[kBackups]);
-    print_row("-> 追溯 / 审计", pair[kAudit]);
-    print_row("both", both);
-    const double total = figures_of(both.total).median;
-    const double bare = figures_of(both.without_network).median;
-    std::printf("  median click to content applied: %.1f ms from xdotool (%.1f ms without the network, %.1f ms from\n"
-                "  the click's arrival at the host): target < %.0f ms %s\n\n",
-                total, bare, figures_of(both.content).median, kSwitchTargetMs, orvan::bench::verdict(total, kSwitchTargetMs));
-
     std::printf("every sidebar page, %d rounds in sidebar order (each page opened from the one before it):\n",
                 options.rounds);
     print_header();
@@ -347,15 +388,12 @@ int run(const Options& options, const std::filesystem::path& scratch) {
         if (s.still_loading) std::printf("  %s: still loading once quiet\n", std::string(label).c_str());
         if (!s.titles.empty()) std::printf("  %s: its h1 reads %s\n", std::string(label).c_str(), s.titles.c_str());
     }
-
-    std::printf("\nfirst visit of each page (cold):\n");
-    print_header();
-    for (const std::string_view label : labels) print_row(label, first_visit[label]);
+    std::fflush(stdout);
 
     const double growth = static_cast<double>(walked.total_kb - at_start.total_kb) / 1024;
     const double private_growth = static_cast<double>(walked.private_kb - at_start.private_kb) / 1024;
-    std::printf("\nmemory of the tree on the dashboard, %lld ms after the last patch (PSS; private: the pages no\n"
-                "other process maps, which other WebKit programs running meanwhile do not change):\n",
+    std::printf("\nmemory of the tree on the dashboard, %lld ms after the last patch (PSS and private memory\n"
+                "both shift when other WebKit programs start or end; its anonymous part, the heaps, does not):\n",
                 static_cast<long long>(options.settle.count()));
     std::printf("  right after start      PSS %6.1f MB (%s), private %.1f MB, %s nodes in the page\n",
                 at_start.total_kb / 1024.0, split_start.c_str(), at_start.private_kb / 1024.0, at_start.nodes.c_str());
@@ -367,7 +405,7 @@ int run(const Options& options, const std::filesystem::path& scratch) {
                 private_growth, heap_growth, heap_growth > kGrowthNoticeMb ? "  MORE THAN A FEW MB" : "");
     print_growth(at_start, walked);
     std::printf("  after %d more switches PSS %6.1f MB, private %.1f MB, %s nodes: PSS %+.1f MB, private %+.1f MB\n",
-                kWarmUp + options.switches + options.rounds * static_cast<int>(labels.size()) + 1,
+                kWarmUp + 2 * blocks * (kBlock + 1) + options.rounds * static_cast<int>(labels.size()) + 1,
                 at_end.total_kb / 1024.0, at_end.private_kb / 1024.0, at_end.nodes.c_str(),
                 static_cast<double>(at_end.total_kb - walked.total_kb) / 1024,
                 static_cast<double>(at_end.private_kb - walked.private_kb) / 1024);

@@ -4,7 +4,7 @@
 // standard error with the monotonic clock (steady_clock in the benchmark):
 //
 //   orvan bench: event 1234.567890                       a message from the page reached the host
-//   orvan bench: batch sent 5120 bytes 1234.568000       a patch batch handed to the web view
+//   orvan bench: batch sent 5120 bytes 1234.568000       a patch batch handed to the web view (its script)
 //   orvan bench: batch applied 5120 bytes 1234.570100    that batch ran in the page
 //   orvan bench: request started 1234.568100             a transfer handed to libcurl (a worker)
 //   orvan bench: answer received 1234.569000             a transfer done, its body read
@@ -140,6 +140,7 @@ __attribute__((constructor)) void install() {
 
 extern "C" {
 
+// The host hands each batch to the page as one script.
 void webkit_web_view_evaluate_javascript(WebKitWebView* view, const char* script, gssize length,
                                          const char* world_name, const char* source_uri, GCancellable* cancellable,
                                          GAsyncReadyCallback callback, gpointer user_data) {
