@@ -64,16 +64,6 @@ public:
     }
 
 private:
-    using Member = Reply (AssetsDomain::*)(const OperationCall&);
-
-    void add(Router& router, std::string name, std::string method, std::string path, Member member) {
-        router.add({.name = std::move(name),
-                    .method = std::move(method),
-                    .path = std::move(path),
-                    .access = Access::token,
-                    .handler = [this, member](const OperationCall& call) { return (this->*member)(call); }});
-    }
-
     Reply provider_list(const OperationCall&) {
         Json list = Json::array();
         for (const auto& provider : state_.providers) list.push_back(to_json(provider));

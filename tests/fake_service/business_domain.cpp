@@ -46,16 +46,6 @@ public:
     }
 
 private:
-    using Member = Reply (BusinessDomain::*)(const OperationCall&);
-
-    void add(Router& router, std::string name, std::string method, std::string path, Member member) {
-        router.add({.name = std::move(name),
-                    .method = std::move(method),
-                    .path = std::move(path),
-                    .access = Access::token,
-                    .handler = [this, member](const OperationCall& call) { return (this->*member)(call); }});
-    }
-
     // A PlanOrderRequest: a known plan and at least one period.
     std::expected<PlanOrder, Refusal> plan_order(const OperationCall& call) const {
         BodyFields body(call.request.body);

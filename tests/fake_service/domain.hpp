@@ -8,15 +8,17 @@
 //
 //   class AssetsDomain final : public Domain {
 //       void add_operations(Router& router) override {
-//           router.add({.name = "provider_list", .method = "GET", .path = "/api/providers",
-//                       .handler = [this](const OperationCall&) -> Reply { return providers_json(); }});
+//           add(router, "provider_list", "GET", "/api/providers", &AssetsDomain::provider_list);
 //       }
+//       Reply provider_list(const OperationCall&);
 //   };
 //   std::unique_ptr<Domain> make_assets_domain() { return std::make_unique<AssetsDomain>(); }
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "fake_service/account_service.hpp"
@@ -33,6 +35,19 @@ public:
     // The account that signs in, told once before add_operations, for a domain
     // that shows the signed-in tenant.
     virtual void set_account(const Account& /*account*/) {}
+
+protected:
+    // Adds an operation answered by one of the domain's own members.
+    template <class Self>
+    void add(Router& router, std::string name, std::string method, std::string path,
+             Reply (Self::*member)(const OperationCall&), Access access = Access::token) {
+        auto* self = static_cast<Self*>(this);
+        router.add({.name = std::move(name),
+                    .method = std::move(method),
+                    .path = std::move(path),
+                    .access = access,
+                    .handler = [self, member](const OperationCall& call) { return (self->*member)(call); }});
+    }
 };
 
 // Every domain, freshly seeded, in the order of their list.

@@ -104,16 +104,6 @@ public:
     }
 
 private:
-    using Member = Reply (KernelDomain::*)(const OperationCall&);
-
-    void add(Router& router, std::string name, std::string method, std::string path, Member member) {
-        router.add({.name = std::move(name),
-                    .method = std::move(method),
-                    .path = std::move(path),
-                    .access = Access::token,
-                    .handler = [this, member](const OperationCall& call) { return (this->*member)(call); }});
-    }
-
     const AuditRecord& record(std::string kind, std::string subject, Json payload, bool blocked = false,
                               std::string device_id = {}) {
         return state_.audit.emplace_back(AuditRecord{.id = state_.next_id("au"),

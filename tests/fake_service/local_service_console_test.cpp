@@ -8,44 +8,12 @@
 
 #include "api/client/operations_kernel.hpp"
 #include "api/client/operations_system.hpp"
-#include "fake_service/fake_service.hpp"
-#include "platform/async/queue_executor.hpp"
-#include "support/scoped_environment.hpp"
+#include "fake_service/console_client.hpp"
 
 namespace orvan::fake_service {
 namespace {
 
-using orvan::testing::ScopedBaseUrl;
-
-// The text under `key` of a JSON object, as the consents' and breaches' tables take it.
-std::string text_at(const api::json::Value& element, std::string_view key) {
-    const auto* member = element.find(key);
-    const auto* text = member ? member->get_if<std::string>() : nullptr;
-    return text ? *text : std::string();
-}
-
-class LocalServiceConsoleTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(service.start());
-        service.serve_local({.email = "op@example.org", .password = "pw"});
-        base_url.emplace(service.base_url());
-        auto signed_in = run(api::auth_login({.email = "op@example.org", .password = "pw"}));
-        ASSERT_TRUE(signed_in) << signed_in.error();
-        token = signed_in->token;
-    }
-    void TearDown() override { base_url.reset(); }
-
-    template <class T>
-    T run(orvan::async::Task<T> task) {
-        return orvan::async::run_to_completion(executor, std::move(task));
-    }
-
-    FakeService service;
-    orvan::async::QueueExecutor executor;
-    std::optional<ScopedBaseUrl> base_url;
-    std::string token;
-};
+class LocalServiceConsoleTest : public ConsoleClient {};
 
 TEST_F(LocalServiceConsoleTest, ListsAndRecordsReadAsThePagesReadThem) {
     const auto status = run(api::kernel_status_get(token));

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "fake_service/raw_client.hpp"
+#include "fake_service/local_client.hpp"
 
 namespace orvan::fake_service {
 namespace {
@@ -23,60 +23,9 @@ namespace {
 using namespace std::chrono_literals;
 using nlohmann::json;
 
-const Account kAccount{.email = "op@example.org", .password = "pw 1"};
-
-struct Response {
-    int status = 0;
-    json envelope;  // null when the body is no JSON
-};
-
-// Public: the table's checks are lambdas that call it.
-class LocalServiceTest : public ::testing::Test {
+class LocalServiceTest : public LocalClient {
 public:
-    void SetUp() override {
-        ASSERT_TRUE(service.start());
-        restart();
-    }
-
-    // A freshly seeded service, signed in.
-    void restart() {
-        local = service.serve_local(kAccount);
-        const auto login = send("POST", "/api/auth/login", R"({"email":"op@example.org","password":"pw 1"})", "");
-        ASSERT_EQ(login.envelope["code"], 0) << login.envelope;
-        token = login.envelope["data"]["token"];
-    }
-
-    // `authorization`: the header's value, or none for no header at all.
-    Response send(std::string_view method, std::string_view target, std::string_view body,
-                  std::optional<std::string> authorization) {
-        std::string request = std::string(method) + " " + std::string(target) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-        if (authorization) request += "Authorization: " + *authorization + "\r\n";
-        if (!body.empty()) request += "Content-Type: application/json\r\n";
-        request += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
-        request += body;
-        Socket client(service.port());
-        client.send(request);
-        const std::string response = client.read_to_close();
-        Response out;
-        if (response.starts_with("HTTP/1.1 ")) out.status = std::stoi(response.substr(9, 3));
-        out.envelope = json::parse(body_of(response), nullptr, /*allow_exceptions=*/false);
-        if (out.envelope.is_discarded()) out.envelope = nullptr;
-        return out;
-    }
-    Response call(std::string_view method, std::string_view target, std::string_view body = "") {
-        return send(method, target, body, "Bearer " + token);
-    }
-    // The `data` of a successful GET.
-    json get(std::string_view target) {
-        const auto response = call("GET", target);
-        EXPECT_EQ(response.envelope["code"], 0) << target << ": " << response.envelope;
-        return response.envelope["data"];
-    }
     json status() { return get("/api/kernel/status"); }
-
-    FakeService service;
-    std::shared_ptr<LocalService> local;
-    std::string token;
 };
 
 std::vector<std::string> ids_of(const json& list) {

@@ -132,17 +132,6 @@ public:
     }
 
 private:
-    using Member = Reply (SiteDomain::*)(const OperationCall&);
-
-    void add(Router& router, std::string name, std::string method, std::string path, Member member,
-             Access access = Access::token) {
-        router.add({.name = std::move(name),
-                    .method = std::move(method),
-                    .path = std::move(path),
-                    .access = access,
-                    .handler = [this, member](const OperationCall& call) { return (this->*member)(call); }});
-    }
-
     std::vector<Page>::iterator page_of(const std::string& slug) {
         return std::ranges::find(state_.pages, slug, &Page::slug);
     }

@@ -11,32 +11,13 @@
 
 #include "api/client/operations_site.hpp"
 #include "api/client/operations_system.hpp"
-#include "fake_service/fake_service.hpp"
-#include "platform/async/queue_executor.hpp"
-#include "support/scoped_environment.hpp"
+#include "fake_service/console_client.hpp"
 
 namespace orvan::fake_service {
 namespace {
 
-using orvan::testing::ScopedBaseUrl;
-
-class SiteSystemConsoleTest : public ::testing::Test {
+class SiteSystemConsoleTest : public ConsoleClient {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(service.start());
-        service.serve_local({.email = "op@example.org", .password = "pw"});
-        base_url.emplace(service.base_url());
-        auto signed_in = run(api::auth_login({.email = "op@example.org", .password = "pw"}));
-        ASSERT_TRUE(signed_in) << signed_in.error();
-        token = signed_in->token;
-    }
-    void TearDown() override { base_url.reset(); }
-
-    template <class T>
-    T run(orvan::async::Task<T> task) {
-        return orvan::async::run_to_completion(executor, std::move(task));
-    }
-
     // The site pages page's save: the update, and the create only when it failed.
     std::expected<api::SitePage, std::string> save(const api::SitePage& page, std::string* update_failure = nullptr) {
         auto updated = run(api::site_page_update(token, page.slug, page));
@@ -52,11 +33,6 @@ protected:
         for (const auto& page : pages.value_or(std::vector<api::SitePage>{})) slugs.push_back(page.slug);
         return slugs;
     }
-
-    FakeService service;
-    orvan::async::QueueExecutor executor;
-    std::optional<ScopedBaseUrl> base_url;
-    std::string token;
 };
 
 TEST_F(SiteSystemConsoleTest, EveryAnswerReadsAsItsRecord) {

@@ -36,16 +36,6 @@ public:
     }
 
 private:
-    using Member = Reply (SystemDomain::*)(const OperationCall&);
-
-    void add(Router& router, std::string name, std::string method, std::string path, Member member, Access access) {
-        router.add({.name = std::move(name),
-                    .method = std::move(method),
-                    .path = std::move(path),
-                    .access = access,
-                    .handler = [this, member](const OperationCall& call) { return (this->*member)(call); }});
-    }
-
     std::string settable_keys() const {
         std::string keys;
         for (const auto& setting : state_.settings) {
