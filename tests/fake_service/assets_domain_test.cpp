@@ -83,13 +83,7 @@ TEST_F(AssetsDomainTest, SeededAssetsGiveEveryPageSomethingToShow) {
 // Each operation on a freshly seeded service: the answer's code, then what
 // changed, as the list operations show it.
 TEST_F(AssetsDomainTest, OperationsChangeWhatTheListsShow) {
-    struct Case {
-        const char* name;
-        std::string method;
-        std::string target;
-        std::string body;
-        std::function<void(AssetsDomainTest&, const json& data)> check;
-    };
+    using Case = ChangeCase<AssetsDomainTest>;
     const Case cases[] = {
         {"provider_create", "POST", "/api/providers",
          R"({"name":"Lab","protocol":"openai","base_url":"https://lab.example/v1","model":"m-1","api_key":"k",)"
@@ -191,15 +185,7 @@ TEST_F(AssetsDomainTest, OperationsChangeWhatTheListsShow) {
              EXPECT_EQ(devices(t)["primary"], "dev-0001");
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        restart();
-        const auto response = call(c.method, c.target, c.body);
-        EXPECT_EQ(response.status, 200);
-        ASSERT_EQ(response.envelope["code"], 0) << response.envelope;
-        EXPECT_EQ(response.envelope["message"], "ok");
-        c.check(*this, response.envelope["data"]);
-    }
+    run_change_cases(cases);
 }
 
 TEST_F(AssetsDomainTest, CompletionNamesTheProviderAndAnswersThePrompt) {
@@ -356,13 +342,7 @@ TEST_F(AssetsDomainTest, AnApiKeyLeavesNeitherInAnAnswerNorInTheLog) {
 }
 
 TEST_F(AssetsDomainTest, EveryOperationNeedsATokenAndObeysTheFailureSwitch) {
-    struct Operation {
-        const char* name;
-        const char* method;
-        const char* target;
-        const char* body;
-    };
-    const Operation operations[] = {
+    const ListedOperation operations[] = {
         {"provider_list", "GET", "/api/providers", ""},
         {"provider_create", "POST", "/api/providers",
          R"({"name":"n","protocol":"openai","base_url":"https://a.example","model":"m"})"},
@@ -379,21 +359,7 @@ TEST_F(AssetsDomainTest, EveryOperationNeedsATokenAndObeysTheFailureSwitch) {
         {"device_promote", "POST", "/api/devices/dev-phone/promote", "{}"},
         {"device_remove", "POST", "/api/devices/dev-phone/remove", "{}"},
     };
-    for (const Operation& operation : operations) {
-        SCOPED_TRACE(operation.name);
-        const auto unsigned_in = send(operation.method, operation.target, operation.body, std::nullopt);
-        EXPECT_EQ(unsigned_in.envelope, json::parse(R"({"code":401,"message":"unauthorized"})"));
-        EXPECT_EQ(send(operation.method, operation.target, operation.body, "Bearer not-issued").envelope["code"], 401);
-
-        ASSERT_TRUE(local->fail(operation.name, Failure::service_code(418)));
-        const auto failed = call(operation.method, operation.target, operation.body);
-        EXPECT_EQ(failed.envelope["code"], 418);
-        EXPECT_EQ(failed.envelope["message"], std::string("injected failure: ") + operation.name);
-        local->clear_failures();
-
-        // In table order the calls build on each other: the grant comes before its revoke.
-        EXPECT_EQ(call(operation.method, operation.target, operation.body).envelope["code"], 0);
-    }
+    for (const ListedOperation& operation : operations) expect_guarded(operation);
     // Neither the refused nor the failed calls changed anything; only the accepted ones did.
     EXPECT_EQ(get("/api/providers").size(), 3u);
     EXPECT_EQ(get("/api/devices")["devices"].size(), 4u);

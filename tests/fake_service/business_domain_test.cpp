@@ -75,13 +75,7 @@ TEST_F(BusinessDomainTest, SeededBusinessGivesEveryPageSomethingToShow) {
 // Each operation on a freshly seeded service: the answer's code, then what
 // changed, as the list and get operations show it.
 TEST_F(BusinessDomainTest, OperationsChangeWhatTheListsShow) {
-    struct Case {
-        const char* name;
-        std::string method;
-        std::string target;
-        std::string body;
-        std::function<void(BusinessDomainTest&, const json& data)> check;
-    };
+    using Case = ChangeCase<BusinessDomainTest>;
     const Case cases[] = {
         {"subscribe", "POST", "/api/subscriptions", R"({"plan_id":"team"})",
          [](BusinessDomainTest& t, const json& data) {
@@ -136,15 +130,7 @@ TEST_F(BusinessDomainTest, OperationsChangeWhatTheListsShow) {
              EXPECT_EQ(t.get("/api/orders")[0]["paid_at"], data["paid_at"]) << "paid once";
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        restart();
-        const auto response = call(c.method, c.target, c.body);
-        EXPECT_EQ(response.status, 200);
-        ASSERT_EQ(response.envelope["code"], 0) << response.envelope;
-        EXPECT_EQ(response.envelope["message"], "ok");
-        c.check(*this, response.envelope["data"]);
-    }
+    run_change_cases(cases);
 }
 
 TEST_F(BusinessDomainTest, UsageCountsTheDevicesInUse) {
@@ -199,13 +185,7 @@ TEST_F(BusinessDomainTest, RefusesWhatARealServiceWould) {
 }
 
 TEST_F(BusinessDomainTest, EveryOperationNeedsATokenAndObeysTheFailureSwitch) {
-    struct Operation {
-        const char* name;
-        const char* method;
-        const char* target;
-        const char* body;
-    };
-    const Operation operations[] = {
+    const ListedOperation operations[] = {
         {"plan_list", "GET", "/api/plans", ""},
         {"subscription_get", "GET", "/api/subscriptions", ""},
         {"subscribe", "POST", "/api/subscriptions", R"({"plan_id":"team"})"},
@@ -215,20 +195,7 @@ TEST_F(BusinessDomainTest, EveryOperationNeedsATokenAndObeysTheFailureSwitch) {
         {"usage_get", "GET", "/api/usage", ""},
         {"tenant_list", "GET", "/api/tenants", ""},
     };
-    for (const Operation& operation : operations) {
-        SCOPED_TRACE(operation.name);
-        const auto unsigned_in = send(operation.method, operation.target, operation.body, std::nullopt);
-        EXPECT_EQ(unsigned_in.envelope, json::parse(R"({"code":401,"message":"unauthorized"})"));
-        EXPECT_EQ(send(operation.method, operation.target, operation.body, "Bearer not-issued").envelope["code"], 401);
-
-        ASSERT_TRUE(local->fail(operation.name, Failure::service_code(418)));
-        const auto failed = call(operation.method, operation.target, operation.body);
-        EXPECT_EQ(failed.envelope["code"], 418);
-        EXPECT_EQ(failed.envelope["message"], std::string("injected failure: ") + operation.name);
-        local->clear_failures();
-
-        EXPECT_EQ(call(operation.method, operation.target, operation.body).envelope["code"], 0);
-    }
+    for (const ListedOperation& operation : operations) expect_guarded(operation);
     // Only the accepted calls changed anything: one subscription, one order, one payment.
     EXPECT_EQ(get("/api/subscriptions")["plan_name"], "Team");
     const auto orders = get("/api/orders");

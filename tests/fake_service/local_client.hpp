@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +27,24 @@ struct LocalResponse {
     int status = 0;
     nlohmann::json envelope;  // null when the body is no JSON
     std::string body;
+};
+
+// One operation's effect: called on a freshly seeded service, it answers 200
+// with code 0 and "ok", and `check` reads its data and what it changed.
+template <class Fixture> struct ChangeCase {
+    const char* name;
+    std::string method;
+    std::string target;
+    std::string body;
+    std::function<void(Fixture&, const nlohmann::json& data)> check;
+};
+
+// An operation as a table of every operation of a domain lists it.
+struct ListedOperation {
+    const char* name;
+    const char* method;
+    const char* target;
+    const char* body;
 };
 
 // Public: tables of checks are lambdas that call it.
@@ -71,6 +91,36 @@ public:
         const auto response = call("GET", target);
         EXPECT_EQ(response.envelope["code"], 0) << target << ": " << response.envelope;
         return response.envelope["data"];
+    }
+
+    template <class Fixture, std::size_t N> void run_change_cases(const ChangeCase<Fixture> (&cases)[N]) {
+        for (const ChangeCase<Fixture>& c : cases) {
+            SCOPED_TRACE(c.name);
+            restart();
+            const auto response = call(c.method, c.target, c.body);
+            EXPECT_EQ(response.status, 200);
+            ASSERT_EQ(response.envelope["code"], 0) << response.envelope;
+            EXPECT_EQ(response.envelope["message"], "ok");
+            c.check(static_cast<Fixture&>(*this), response.envelope["data"]);
+        }
+    }
+
+    // Refused without a token and with one never issued, failing as the
+    // failure switch says, then answered once the switch is cleared (so the
+    // calls of a table build on each other in its order).
+    void expect_guarded(const ListedOperation& operation) {
+        SCOPED_TRACE(operation.name);
+        const auto unsigned_in = send(operation.method, operation.target, operation.body, std::nullopt);
+        EXPECT_EQ(unsigned_in.envelope, nlohmann::json::parse(R"({"code":401,"message":"unauthorized"})"));
+        EXPECT_EQ(send(operation.method, operation.target, operation.body, "Bearer not-issued").envelope["code"], 401);
+
+        ASSERT_TRUE(local->fail(operation.name, Failure::service_code(418)));
+        const auto failed = call(operation.method, operation.target, operation.body);
+        EXPECT_EQ(failed.envelope["code"], 418);
+        EXPECT_EQ(failed.envelope["message"], std::string("injected failure: ") + operation.name);
+        local->clear_failures();
+
+        EXPECT_EQ(call(operation.method, operation.target, operation.body).envelope["code"], 0);
     }
 
     FakeService service;

@@ -93,13 +93,7 @@ TEST_F(LocalServiceTest, SeededStateGivesEveryKernelPageSomethingToShow) {
 // Each operation on a freshly seeded service: the answer's code, then what
 // changed, as a list operation or the status shows it.
 TEST_F(LocalServiceTest, OperationsChangeWhatTheListsShow) {
-    struct Case {
-        const char* name;
-        std::string method;
-        std::string target;
-        std::string body;
-        std::function<void(LocalServiceTest&, const json& data)> check;
-    };
+    using Case = ChangeCase<LocalServiceTest>;
     const Case cases[] = {
         {"audit_append", "POST", "/api/kernel/audit", R"({"kind":"note","subject":"s-1"})",
          [](LocalServiceTest& t, const json& data) {
@@ -200,15 +194,7 @@ TEST_F(LocalServiceTest, OperationsChangeWhatTheListsShow) {
              EXPECT_EQ(t.status()["backups"], json::parse("[6,5]"));
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        restart();
-        const auto response = call(c.method, c.target, c.body);
-        EXPECT_EQ(response.status, 200);
-        ASSERT_EQ(response.envelope["code"], 0) << response.envelope;
-        EXPECT_EQ(response.envelope["message"], "ok");
-        c.check(*this, response.envelope["data"]);
-    }
+    run_change_cases(cases);
 }
 
 TEST_F(LocalServiceTest, HaltDeniesEveryGateUntilResumed) {

@@ -137,13 +137,7 @@ TEST_F(SiteSystemDomainTest, SeededDataGivesEverySiteAndSystemPageSomethingToSho
 // Each operation on a freshly seeded service: the answer's code, then what
 // changed, as a list or get operation shows it.
 TEST_F(SiteSystemDomainTest, OperationsChangeWhatTheListsShow) {
-    struct Case {
-        const char* name;
-        std::string method;
-        std::string target;
-        std::string body;
-        std::function<void(SiteSystemDomainTest&, const json& data)> check;
-    };
+    using Case = ChangeCase<SiteSystemDomainTest>;
     const Case cases[] = {
         {"site_page_create", "POST", "/api/site/pages",
          R"({"slug":"contact","title":"Contact","content":"Write to us.","published":true,"order":0,"updated_at":0})",
@@ -239,15 +233,7 @@ TEST_F(SiteSystemDomainTest, OperationsChangeWhatTheListsShow) {
              EXPECT_EQ(t.overview()["origin"], "https://site.example.net");
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        restart();
-        const auto response = call(c.method, c.target, c.body);
-        EXPECT_EQ(response.status, 200);
-        ASSERT_EQ(response.envelope["code"], 0) << response.envelope;
-        EXPECT_EQ(response.envelope["message"], "ok");
-        c.check(*this, response.envelope["data"]);
-    }
+    run_change_cases(cases);
 }
 
 // The console's page update: PUT to a path with two slashes before "api",
