@@ -44,6 +44,7 @@
 #include "e2e/child_process.hpp"
 #include "e2e/process_tree.hpp"
 #include "e2e/virtual_display.hpp"
+#include "e2e/window_environment.hpp"
 #include "fake_service/fake_service.hpp"
 
 namespace {
@@ -209,21 +210,8 @@ public:
 
 private:
     std::vector<std::string> environment(std::initializer_list<std::pair<const std::string, std::optional<std::string>>> extra) const {
-        std::map<std::string, std::optional<std::string>> changes = {
-            {"DISPLAY", display_->name()},
-            {"GDK_BACKEND", "x11"},
-            {"WAYLAND_DISPLAY", std::nullopt},
-            {"ORVAN_TRACE_STARTUP", "1"},
-            {"XDG_CONFIG_HOME", (scratch_ / "config").string()},
-            {"XDG_DATA_HOME", (scratch_ / "data").string()},
-            {"XDG_CACHE_HOME", (scratch_ / "cache").string()},
-            {"HTTP_PROXY", std::nullopt},
-            {"HTTPS_PROXY", std::nullopt},
-            {"ALL_PROXY", std::nullopt},
-            {"http_proxy", std::nullopt},
-            {"https_proxy", std::nullopt},
-            {"all_proxy", std::nullopt},
-        };
+        auto changes = orvan::e2e::window_environment(display_->name(), scratch_);
+        changes["ORVAN_TRACE_STARTUP"] = "1";
         for (const auto& [name, value] : extra) changes[name] = value;
         return orvan::e2e::environment_with(changes);
     }

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "api/token/token_protection.hpp"
+#include "e2e/window_environment.hpp"
 
 namespace orvan::bench {
 namespace {
@@ -91,24 +92,12 @@ std::expected<void, std::string> WindowConsole::prepare() {
     if (!sealed) return std::unexpected("cannot protect the token: " + sealed.error());
     std::ofstream(scratch / "work" / ".orvan_token", std::ios::binary) << *sealed;
 
-    const auto environment = e2e::environment_with({
-        {"DISPLAY", display_->name()},
-        {"GDK_BACKEND", "x11"},
-        {"WAYLAND_DISPLAY", std::nullopt},
-        {"LD_PRELOAD", ORVAN_WINDOW_TRACE},
-        {"ORVAN_BENCH_SCRIPT", (scratch / "script.js").string()},
-        {"ORVAN_BENCH_PAGE_TIMING", options_.page_timing ? "1" : "0"},
-        {"ORVAN_API", service_.base_url()},
-        {"XDG_CONFIG_HOME", (scratch / "config").string()},
-        {"XDG_DATA_HOME", (scratch / "data").string()},
-        {"XDG_CACHE_HOME", (scratch / "cache").string()},
-        {"HTTP_PROXY", std::nullopt},
-        {"HTTPS_PROXY", std::nullopt},
-        {"ALL_PROXY", std::nullopt},
-        {"http_proxy", std::nullopt},
-        {"https_proxy", std::nullopt},
-        {"all_proxy", std::nullopt},
-    });
+    auto changes = e2e::window_environment(display_->name(), scratch);
+    changes["LD_PRELOAD"] = ORVAN_WINDOW_TRACE;
+    changes["ORVAN_BENCH_SCRIPT"] = (scratch / "script.js").string();
+    changes["ORVAN_BENCH_PAGE_TIMING"] = options_.page_timing ? "1" : "0";
+    changes["ORVAN_API"] = service_.base_url();
+    const auto environment = e2e::environment_with(changes);
     auto console = e2e::ChildProcess::spawn({.argv = {options_.console.string()},
                                              .environment = environment,
                                              .working_directory = scratch / "work",

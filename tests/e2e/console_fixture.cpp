@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "e2e/process_tree.hpp"
+#include "e2e/window_environment.hpp"
 
 namespace orvan::e2e {
 
@@ -107,26 +108,10 @@ void ConsoleFixture::TearDown() {
 }
 
 void ConsoleFixture::start_console(int run, const std::map<std::string, std::optional<std::string>>& changes) {
-    std::map<std::string, std::optional<std::string>> environment{
-        {"DISPLAY", display_->name()},
-        {"GDK_BACKEND", "x11"},
-        {"WAYLAND_DISPLAY", std::nullopt},
-        {"ORVAN_API", service_.base_url()},
-        {"HOME", scratch_.string()},
-        {"XDG_CONFIG_HOME", (scratch_ / "config").string()},
-        {"XDG_DATA_HOME", (scratch_ / "data").string()},
-        {"XDG_CACHE_HOME", (scratch_ / "cache").string()},
-        {"ORVAN_TRACE_STARTUP", std::nullopt},
-        // The service is on 127.0.0.1: no proxy of the machine's may sit in between.
-        {"HTTP_PROXY", std::nullopt},
-        {"HTTPS_PROXY", std::nullopt},
-        {"ALL_PROXY", std::nullopt},
-        {"NO_PROXY", std::nullopt},
-        {"http_proxy", std::nullopt},
-        {"https_proxy", std::nullopt},
-        {"all_proxy", std::nullopt},
-        {"no_proxy", std::nullopt},
-    };
+    auto environment = window_environment(display_->name(), scratch_);
+    environment["ORVAN_API"] = service_.base_url();
+    environment["HOME"] = scratch_.string();
+    environment["ORVAN_TRACE_STARTUP"] = std::nullopt;
     for (const auto& [name, value] : changes) environment[name] = value;
     console_log_ = artifact("console-" + std::to_string(run) + ".log");
     auto console = ChildProcess::spawn({
