@@ -46,6 +46,7 @@
 #include "e2e/virtual_display.hpp"
 #include "e2e/window_environment.hpp"
 #include "fake_service/fake_service.hpp"
+#include "scratch_folder.hpp"
 
 namespace {
 
@@ -371,6 +372,38 @@ void print_summary(const std::vector<Sample>& samples) {
 
 }  // namespace
 
+// Every start in turn, each one printed, then the medians.
+int run_starts(const Options& options, const std::filesystem::path& scratch) {
+    Bench bench(options, scratch);
+    if (!bench.prepare()) return 1;
+    int status = 0;
+    std::vector<Sample> samples;
+    for (int run = 1; run <= options.runs; ++run) {
+        auto sample = bench.run_once(run);
+        if (!sample) {
+            status = 1;
+            break;
+        }
+        std::string split;
+        for (const auto& process : sample->tree) {
+            split += (split.empty() ? "" : ", ") + process.name + " " +
+                     std::to_string(static_cast<int>(static_cast<double>(process.pss_kb) / 1024 + 0.5));
+        }
+        if (sample->other_webkit_processes > 0) {
+            split += "; " + std::to_string(sample->other_webkit_processes) + " other WebKit processes ran";
+        }
+        std::printf("run %2d: first request %6.1f ms, page loaded %6.1f ms, first patch %6.1f ms, "
+                    "tiles painted %6.1f ms, PSS %6.1f MB, anonymous %5.1f MB (%s); demo first patch %6.1f ms\n",
+                    run, sample->first_request_ms, sample->page_loaded_ms, sample->first_patch_ms,
+                    sample->tiles_painted_ms, sample->pss_mb, sample->anonymous_mb, split.c_str(),
+                    sample->demo_first_patch_ms);
+        std::fflush(stdout);
+        samples.push_back(std::move(*sample));
+    }
+    if (!samples.empty()) print_summary(samples);
+    return status;
+}
+
 int main(int argc, char** argv) {
     const auto options = parse(argc, argv);
     if (!options) {
@@ -386,51 +419,6 @@ int main(int argc, char** argv) {
         }
     }
 
-    // The helpers of an ended console come back here to be reaped.
-    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvan-console-start-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) return 1;
-    const std::filesystem::path scratch = pattern;
-
-    int status = 0;
-    {
-        Bench bench(*options, scratch);
-        std::vector<Sample> samples;
-        if (!bench.prepare()) {
-            status = 1;
-        } else {
-            for (int run = 1; run <= options->runs; ++run) {
-                auto sample = bench.run_once(run);
-                if (!sample) {
-                    status = 1;
-                    break;
-                }
-                std::string split;
-                for (const auto& process : sample->tree) {
-                    split += (split.empty() ? "" : ", ") + process.name + " " +
-                             std::to_string(static_cast<int>(static_cast<double>(process.pss_kb) / 1024 + 0.5));
-                }
-                if (sample->other_webkit_processes > 0) {
-                    split += "; " + std::to_string(sample->other_webkit_processes) + " other WebKit processes ran";
-                }
-                std::printf("run %2d: first request %6.1f ms, page loaded %6.1f ms, first patch %6.1f ms, "
-                            "tiles painted %6.1f ms, PSS %6.1f MB, anonymous %5.1f MB (%s); demo first patch %6.1f ms\n",
-                            run, sample->first_request_ms, sample->page_loaded_ms, sample->first_patch_ms,
-                            sample->tiles_painted_ms, sample->pss_mb, sample->anonymous_mb, split.c_str(),
-                            sample->demo_first_patch_ms);
-                std::fflush(stdout);
-                samples.push_back(std::move(*sample));
-            }
-        }
-        if (!samples.empty()) print_summary(samples);
-    }
-    const char* keep = std::getenv("ORVAN_BENCH_KEEP");
-    if (keep && std::string_view(keep) == "1") {
-        std::fprintf(stderr, "console_start_bench: the logs are in %s\n", scratch.c_str());
-    } else {
-        std::error_code ignored;
-        std::filesystem::remove_all(scratch, ignored);
-    }
-    return status;
+    return orvan::bench::with_scratch_folder("console_start_bench", "orvan-console-start",
+                                             [&](const std::filesystem::path& scratch) { return run_starts(*options, scratch); });
 }

@@ -25,6 +25,7 @@
 
 #include "bench_figures.hpp"
 #include "list_routes.hpp"
+#include "scratch_folder.hpp"
 #include "window_console.hpp"
 
 namespace {
@@ -205,17 +206,7 @@ int main(int argc, char** argv) {
         std::fputs("usage: window_long_list_bench [--runs N] [--settle-ms MS] [--page-timing 0]\n", stderr);
         return 2;
     }
-    // The helpers of an ended console come back here to be reaped.
-    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvan-window-lists-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) return 1;
-    const int status = run(options, pattern);
-    if (std::getenv("ORVAN_BENCH_KEEP")) {
-        std::fprintf(stderr, "window_long_list_bench: the console's log is kept in %s\n", pattern.c_str());
-    } else {
-        std::error_code ignored;
-        std::filesystem::remove_all(pattern, ignored);
-    }
-    return status;
+    return orvan::bench::with_scratch_folder("window_long_list_bench", "orvan-window-lists", [&](const std::filesystem::path& scratch) {
+        return run(options, scratch);
+    });
 }

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "bench_figures.hpp"
+#include "scratch_folder.hpp"
 #include "ui/navigation.hpp"
 #include "window_console.hpp"
 
@@ -427,17 +428,7 @@ int main(int argc, char** argv) {
         std::fputs("usage: window_page_switch_bench [--switches N] [--rounds N] [--settle-ms MS] [--page-timing 0]\n", stderr);
         return 2;
     }
-    // The helpers of an ended console come back here to be reaped.
-    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvan-window-switch-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) return 1;
-    const int status = run(options, pattern);
-    if (std::getenv("ORVAN_BENCH_KEEP")) {
-        std::fprintf(stderr, "window_page_switch_bench: the console's log is kept in %s\n", pattern.c_str());
-    } else {
-        std::error_code ignored;
-        std::filesystem::remove_all(pattern, ignored);
-    }
-    return status;
+    return orvan::bench::with_scratch_folder("window_page_switch_bench", "orvan-window-switch", [&](const std::filesystem::path& scratch) {
+        return run(options, scratch);
+    });
 }
