@@ -252,13 +252,7 @@ TEST_F(AssetsDomainTest, RefusesWhatARealServiceWould) {
     const auto plugins = get("/api/plugins");
     const auto devices_before = get("/api/devices");
 
-    struct Case {
-        const char* method;
-        const char* target;
-        const char* body;
-        int code;
-        const char* message;
-    };
+    using Case = RefusalCase;
     const Case cases[] = {
         {"POST", "/api/providers", R"({"name":"","protocol":"openai","base_url":"https://a.example","model":"m"})",
          400, "`name` must not be empty"},
@@ -294,14 +288,7 @@ TEST_F(AssetsDomainTest, RefusesWhatARealServiceWould) {
         {"POST", "/api/devices/dev-tablet/promote", "{}", 409, "device `dev-tablet` has been removed"},
         {"POST", "/api/devices/dev-phone/promote", "", 400, "invalid request body"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.method) + " " + c.target + " " + c.body);
-        const auto response = call(c.method, c.target, c.body);
-        EXPECT_EQ(response.status, 200);
-        EXPECT_EQ(response.envelope["code"], c.code);
-        EXPECT_EQ(response.envelope["message"], c.message);
-        EXPECT_FALSE(response.envelope.contains("data"));
-    }
+    for (const Case& c : cases) expect_refused(c);
     EXPECT_EQ(get("/api/providers"), providers);
     EXPECT_EQ(get("/api/plugins"), plugins);
     EXPECT_EQ(get("/api/devices"), devices_before);

@@ -145,13 +145,7 @@ TEST_F(BusinessDomainTest, UsageCountsTheDevicesInUse) {
 }
 
 TEST_F(BusinessDomainTest, RefusesWhatARealServiceWould) {
-    struct Case {
-        const char* method;
-        const char* target;
-        const char* body;
-        int code;
-        const char* message;
-    };
+    using Case = RefusalCase;
     const Case cases[] = {
         {"POST", "/api/subscriptions", R"({"plan_id":"gold"})", 404, "no plan with id `gold`"},
         {"POST", "/api/subscriptions", R"({"plan_id":""})", 400, "`plan_id` must not be empty"},
@@ -172,14 +166,7 @@ TEST_F(BusinessDomainTest, RefusesWhatARealServiceWould) {
     };
     const auto subscription = get("/api/subscriptions");
     const auto orders = get("/api/orders");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.method) + " " + c.target + " " + c.body);
-        const auto response = call(c.method, c.target, c.body);
-        EXPECT_EQ(response.status, 200);
-        EXPECT_EQ(response.envelope["code"], c.code);
-        EXPECT_EQ(response.envelope["message"], c.message);
-        EXPECT_FALSE(response.envelope.contains("data"));
-    }
+    for (const Case& c : cases) expect_refused(c);
     EXPECT_EQ(get("/api/subscriptions")["id"], subscription["id"]);
     EXPECT_EQ(get("/api/orders"), orders);
 }

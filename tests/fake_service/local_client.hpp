@@ -39,6 +39,15 @@ template <class Fixture> struct ChangeCase {
     std::function<void(Fixture&, const nlohmann::json& data)> check;
 };
 
+// A call the service refuses as a real one would: code and message, no data.
+struct RefusalCase {
+    const char* method;
+    const char* target;
+    const char* body;
+    int code;
+    const char* message;
+};
+
 // An operation as a table of every operation of a domain lists it.
 struct ListedOperation {
     const char* name;
@@ -103,6 +112,15 @@ public:
             EXPECT_EQ(response.envelope["message"], "ok");
             c.check(static_cast<Fixture&>(*this), response.envelope["data"]);
         }
+    }
+
+    void expect_refused(const RefusalCase& c) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.target + " " + c.body);
+        const auto response = call(c.method, c.target, c.body);
+        EXPECT_EQ(response.status, 200);
+        EXPECT_EQ(response.envelope["code"], c.code);
+        EXPECT_EQ(response.envelope["message"], c.message);
+        EXPECT_FALSE(response.envelope.contains("data"));
     }
 
     // Refused without a token and with one never issued, failing as the

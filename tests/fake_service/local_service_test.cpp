@@ -323,13 +323,7 @@ TEST_F(LocalServiceTest, EveryKernelOperationNeedsAnIssuedToken) {
 }
 
 TEST_F(LocalServiceTest, RefusesWhatARealServiceWould) {
-    struct Case {
-        const char* method;
-        const char* target;
-        const char* body;
-        int code;
-        const char* message;
-    };
+    using Case = RefusalCase;
     const Case cases[] = {
         {"POST", "/api/kernel/audit", R"({"kind":"","subject":"s"})", 400, "`kind` must not be empty"},
         {"POST", "/api/kernel/audit", R"({"kind":"note","subject":""})", 400, "`subject` must not be empty"},
@@ -359,14 +353,7 @@ TEST_F(LocalServiceTest, RefusesWhatARealServiceWould) {
         {"POST", "/api/kernel/backups/verify", R"({"id":""})", 400, "`id` must not be empty"},
         {"GET", "/api/kernel/audit?limit=ten&offset=0", "", 400, "invalid query: `limit` must be a whole number"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.method) + " " + c.target + " " + c.body);
-        const auto response = call(c.method, c.target, c.body);
-        EXPECT_EQ(response.status, 200);
-        EXPECT_EQ(response.envelope["code"], c.code);
-        EXPECT_EQ(response.envelope["message"], c.message);
-        EXPECT_FALSE(response.envelope.contains("data"));
-    }
+    for (const Case& c : cases) expect_refused(c);
     EXPECT_EQ(status(), json::parse(AccountService::status_view_json()));
 }
 

@@ -276,13 +276,7 @@ TEST_F(SiteSystemDomainTest, PageUpdateIsThePutWithTwoSlashes) {
 }
 
 TEST_F(SiteSystemDomainTest, RefusesWhatARealServiceWould) {
-    struct Case {
-        const char* method;
-        const char* target;
-        const char* body;
-        int code;
-        const char* message;
-    };
+    using Case = RefusalCase;
     const Case cases[] = {
         {"POST", "/api/site/pages", R"({"slug":"about","title":"Again"})", 409,
          "a page with slug `about` already exists; update it instead"},
@@ -338,14 +332,7 @@ TEST_F(SiteSystemDomainTest, RefusesWhatARealServiceWould) {
          "`rate_limit_per_min` takes a whole number from 0 to 4294967295, not `abc`"},
     };
     const json seeded = snapshot();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.method) + " " + c.target + " " + c.body);
-        const auto response = call(c.method, c.target, c.body);
-        EXPECT_EQ(response.status, 200);
-        EXPECT_EQ(response.envelope["code"], c.code);
-        EXPECT_EQ(response.envelope["message"], c.message);
-        EXPECT_FALSE(response.envelope.contains("data"));
-    }
+    for (const Case& c : cases) expect_refused(c);
     EXPECT_EQ(snapshot(), seeded);
 }
 
