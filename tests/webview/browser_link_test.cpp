@@ -2,6 +2,7 @@
 
 #include "platform/webview/browser_link.hpp"
 
+using orvan::webview::address_for_log;
 using orvan::webview::opens_in_browser;
 
 TEST(BrowserLink, OnlyWebAddressesGoToTheBrowser) {
@@ -29,4 +30,21 @@ TEST(BrowserLink, OnlyWebAddressesGoToTheBrowser) {
         {"xhttps://example.org/", false},
     };
     for (const auto& c : cases) EXPECT_EQ(opens_in_browser(c.href), c.opens) << c.href;
+}
+
+TEST(BrowserLink, LoggedAddressesLeaveOutWhatCanBeSecret) {
+    const struct {
+        const char* address;
+        const char* logged;
+    } cases[] = {
+        {"https://cdn.example.org/console-1.2.0.zip?token=s3cret&expires=1", "https://cdn.example.org/console-1.2.0.zip"},
+        {"https://example.org/a#key=s3cret", "https://example.org/a"},
+        {"https://user:pa55@example.org/file?x", "https://example.org/file"},
+        {"https://user@example.org", "https://example.org"},
+        {"https://example.org/path/with@sign", "https://example.org/path/with@sign"},
+        {"file:///etc/hostname", "file:///etc/hostname"},
+        {"javascript:void(fetch('http://127.0.0.1/pwned?x=1'))", "javascript:void(fetch('http://127.0.0.1/pwned"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(address_for_log(c.address), c.logged) << c.address;
 }

@@ -42,6 +42,21 @@ std::vector<pid_t> content_processes() {
     return found;
 }
 
+// The texts of the labels inside `widget`, in order.
+std::vector<std::string> labels_of(GtkWidget* widget) {
+    std::vector<std::string> texts;
+    if (GTK_IS_LABEL(widget)) {
+        texts.emplace_back(gtk_label_get_text(GTK_LABEL(widget)));
+    } else if (GTK_IS_CONTAINER(widget) && !GTK_IS_BUTTON(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* at = children; at; at = at->next) {
+            for (std::string& text : labels_of(GTK_WIDGET(at->data))) texts.push_back(std::move(text));
+        }
+        g_list_free(children);
+    }
+    return texts;
+}
+
 class WindowRecoveryTest : public WindowRuntimeTest {
 protected:
     // A crash as the system gives it. The earlier cases' processes are on
@@ -166,4 +181,28 @@ TEST_F(WindowRecoveryTest, GivesUpOnAPageThatKeepsDyingUnused) {
     runtime_->dispatch({.target = element_with_id("add").value(), .type = "click"});
     ASSERT_TRUE(run_until([&] { return document_.apply_calls() > before; }));
     EXPECT_FALSE(host_->loaded());
+
+    // The window says so in place of the frozen page, and offers to try again.
+    EXPECT_TRUE(gtk_widget_get_mapped(host_->notice()));
+    EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(host_->web_view())));
+    EXPECT_EQ(labels_of(host_->notice()),
+              (std::vector<std::string>{WindowHost::kGaveUpNotice, WindowHost::kGaveUpNoticeEnglish}));
+    EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(host_->reload_button())), WindowHost::kReloadButton);
+
+    gtk_button_clicked(GTK_BUTTON(host_->reload_button()));
+    ASSERT_TRUE(run_until([&] { return host_->loaded(); })) << "the page was not loaded again";
+    EXPECT_FALSE(host_->given_up());
+    EXPECT_FALSE(gtk_widget_get_visible(host_->notice()));
+    EXPECT_TRUE(gtk_widget_get_mapped(GTK_WIDGET(host_->web_view())));
+    // The click made while the notice showed is in the rebuilt document.
+    expect_same_html("after loading the page again from the notice");
+    EXPECT_EQ(evaluate(in_page("#count", ".textContent")), "次数 2");
+    act(in_page("#add", ".click()"));
+    EXPECT_EQ(evaluate(in_page("#count", ".textContent")), "次数 3");
+
+    // The count starts anew.
+    for (int loss = 1; loss < WindowHost::kLossesWithoutUse; ++loss) terminate_content_process();
+    if (HasFatalFailure()) return;
+    EXPECT_FALSE(host_->given_up());
+    expect_same_html("after two more losses");
 }

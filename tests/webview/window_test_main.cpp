@@ -50,6 +50,9 @@ int main(int argc, char** argv) {
     std::ofstream(scratch / "config" / "mimeapps.list")
         << "[Default Applications]\nx-scheme-handler/http=orvan-test-browser.desktop\n"
            "x-scheme-handler/https=orvan-test-browser.desktop\n";
+    // A download that got through would land in the home folder.
+    std::filesystem::create_directories(scratch / "home");
+    setenv("HOME", (scratch / "home").c_str(), 1);
     setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);

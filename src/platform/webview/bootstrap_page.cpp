@@ -1,5 +1,9 @@
 #include "platform/webview/bootstrap_page.hpp"
 
+#include <glib.h>
+
+#include <string>
+
 namespace orvan::webview {
 namespace {
 
@@ -8,8 +12,7 @@ namespace {
 // id sits on its script object under a private symbol (a second map keyed by
 // node kept tens of MB alive after a long list was gone). Texts only ever go
 // in as text nodes or property values.
-constexpr std::string_view kPage = R"html(<!DOCTYPE html>
-<html><head><meta charset="utf-8"></head><body><div id="main"></div><script>
+constexpr std::string_view kScript = R"js(
 "use strict";
 (() => {
   const mount = document.getElementById("main");
@@ -115,11 +118,41 @@ constexpr std::string_view kPage = R"html(<!DOCTYPE html>
 
   Object.defineProperty(window, "orvan", { value: Object.freeze({ apply }) });
 })();
-</script></body></html>
-)html";
+)js";
+
+// The policy lets exactly this script run: no other inline script, event
+// handler attribute, javascript: address or eval, and the page fetches
+// nothing at all. Styles are the console's own style element and attributes.
+std::string script_source_of(std::string_view script) {
+    GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
+    g_checksum_update(checksum, reinterpret_cast<const guchar*>(script.data()), static_cast<gssize>(script.size()));
+    guint8 digest[32];
+    gsize length = sizeof digest;
+    g_checksum_get_digest(checksum, digest, &length);
+    g_checksum_free(checksum);
+    gchar* encoded = g_base64_encode(digest, length);
+    std::string source = std::string("'sha256-") + encoded + "'";
+    g_free(encoded);
+    return source;
+}
+
+std::string build_page() {
+    const std::string policy = "default-src 'none'; script-src " + script_source_of(kScript) +
+                               "; style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'";
+    std::string page = R"html(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><meta http-equiv="Content-Security-Policy" content=")html";
+    page += policy;
+    page += R"html("></head><body><div id="main"></div><script>)html";
+    page += kScript;
+    page += "</script></body></html>\n";
+    return page;
+}
 
 }  // namespace
 
-std::string_view bootstrap_page() { return kPage; }
+std::string_view bootstrap_page() {
+    static const std::string page = build_page();
+    return page;
+}
 
 }  // namespace orvan::webview

@@ -1,6 +1,7 @@
 // The page the web view loads: the mount element (id "main") and the script
 // that applies patch batches and reports events. Nothing else, and nothing
-// loaded from elsewhere.
+// loaded from elsewhere: its Content-Security-Policy lets only that script
+// run and the page fetch nothing.
 #pragma once
 
 #include <string_view>

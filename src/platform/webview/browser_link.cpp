@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/webview/webkit_tuning.hpp"
@@ -52,6 +53,19 @@ void open_in_browser(std::string_view href) {
     keep_tuning_from(context);
     g_app_info_launch_default_for_uri_async(text->c_str(), context, nullptr, launched, text);
     g_object_unref(context);
+}
+
+std::string address_for_log(std::string_view address) {
+    address = address.substr(0, address.find_first_of("?#"));
+    // scheme://user:password@host/path
+    if (const std::size_t authority = address.find("//"); authority != std::string_view::npos) {
+        const std::size_t start = authority + 2;
+        const std::size_t end = std::min(address.find('/', start), address.size());
+        if (const std::size_t at = address.rfind('@', end); at != std::string_view::npos && at >= start) {
+            return std::string(address.substr(0, start)) + std::string(address.substr(at + 1));
+        }
+    }
+    return std::string(address);
 }
 
 }  // namespace orvan::webview

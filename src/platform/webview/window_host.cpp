@@ -8,6 +8,7 @@
 #include "platform/webview/bootstrap_page.hpp"
 #include "platform/webview/bridge_messages.hpp"
 #include "platform/webview/browser_link.hpp"
+#include "platform/webview/context_menu.hpp"
 #include "platform/webview/startup_trace.hpp"
 
 namespace orvan::webview {
@@ -100,6 +101,20 @@ struct WindowHost::Signals {
         if (sent & kFirstBatch) trace_startup("first patch applied");
     }
 
+    static gboolean context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                                 gpointer) {
+        // TRUE: nothing to show, so no menu at all.
+        return keep_text_editing_items(menu) ? FALSE : TRUE;
+    }
+
+    static void download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+        const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+        spdlog::warn("web view download of {:?} refused", address_for_log(uri ? uri : ""));
+        webkit_download_cancel(download);
+    }
+
+    static void reload_clicked(GtkButton*, gpointer self) { static_cast<WindowHost*>(self)->try_again(); }
+
     static void destroyed(GtkWidget*, gpointer self) { static_cast<WindowHost*>(self)->window_destroyed(); }
 };
 
@@ -141,15 +156,42 @@ WindowHost::WindowHost(const WindowOptions& options) {
     g_signal_connect(web_view_, "load-failed", G_CALLBACK(Signals::load_failed), this);
     g_signal_connect(web_view_, "decide-policy", G_CALLBACK(Signals::decide_policy), this);
     g_signal_connect(web_view_, "web-process-terminated", G_CALLBACK(Signals::web_process_terminated), this);
+    g_signal_connect(web_view_, "context-menu", G_CALLBACK(Signals::context_menu), this);
+    g_signal_connect(webkit_web_view_get_context(web_view_), "download-started",
+                     G_CALLBACK(Signals::download_started), this);
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window_), options.title.c_str());
     gtk_window_set_default_size(GTK_WINDOW(window_), options.width, options.height);
-    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
+    GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_start(GTK_BOX(content), GTK_WIDGET(web_view_), TRUE, TRUE, 0);
+    notice_ = make_notice();
+    gtk_box_pack_start(GTK_BOX(content), notice_, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window_), content);
     g_signal_connect(window_, "destroy", G_CALLBACK(Signals::destroyed), this);
 
     load_page();
     gtk_widget_show_all(window_);
+    gtk_widget_hide(notice_);
+}
+
+GtkWidget* WindowHost::make_notice() {
+    // Plain labels, not markup. The page is gone, so this is GTK's own.
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+    gtk_widget_set_halign(box, GTK_ALIGN_CENTER);
+    gtk_widget_set_valign(box, GTK_ALIGN_CENTER);
+    for (const char* line : {kGaveUpNotice, kGaveUpNoticeEnglish}) {
+        GtkWidget* label = gtk_label_new(line);
+        gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+        gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
+        gtk_label_set_max_width_chars(GTK_LABEL(label), 60);
+        gtk_box_pack_start(GTK_BOX(box), label, FALSE, FALSE, 0);
+    }
+    reload_button_ = gtk_button_new_with_label(kReloadButton);
+    gtk_widget_set_halign(reload_button_, GTK_ALIGN_CENTER);
+    g_signal_connect(reload_button_, "clicked", G_CALLBACK(Signals::reload_clicked), this);
+    gtk_box_pack_start(GTK_BOX(box), reload_button_, FALSE, FALSE, 0);
+    return box;
 }
 
 WindowHost::~WindowHost() {
@@ -161,6 +203,7 @@ WindowHost::~WindowHost() {
 
 void WindowHost::disconnect_web_view() {
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(web_view_), this);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_context(web_view_), this);
     g_signal_handlers_disconnect_by_data(web_view_, this);
 }
 
@@ -228,6 +271,9 @@ void WindowHost::page_lost(const char* why) {
         given_up_ = true;
         loaded_ = false;
         waiting_scripts_.clear();
+        // A frozen last frame would look like a console that hangs.
+        gtk_widget_hide(GTK_WIDGET(web_view_));
+        gtk_widget_show(notice_);
         return;
     }
     if (loaded_) {
@@ -242,6 +288,22 @@ void WindowHost::page_lost(const char* why) {
     }
     // Lost while loading: the waiting batches still build the document from
     // an empty page.
+    load_page();
+}
+
+void WindowHost::try_again() {
+    if (!web_view_ || !given_up_) return;
+    spdlog::info("web view page loaded again on request");
+    given_up_ = false;
+    losses_without_use_ = 0;
+    gtk_widget_hide(notice_);
+    gtk_widget_show(GTK_WIDGET(web_view_));
+    // Batches went nowhere while the notice showed: the runtime's tree is
+    // the document.
+    if (document_lost_handler_) {
+        reactive::PatchList document = document_lost_handler_();
+        if (!document.empty()) waiting_scripts_.push_back(patch_script(document));
+    }
     load_page();
 }
 
@@ -260,6 +322,8 @@ void WindowHost::window_destroyed() {
     disconnect_web_view();
     window_ = nullptr;
     web_view_ = nullptr;
+    notice_ = nullptr;
+    reload_button_ = nullptr;
     waiting_scripts_.clear();
     if (closed_handler_) closed_handler_();
 }

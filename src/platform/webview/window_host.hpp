@@ -13,7 +13,13 @@
 // as events, and any other navigation or new window is refused. When WebKit's
 // content process ends (a crash, out of memory), the host loads the page
 // again and rebuilds the document from the runtime's tree: the components
-// keep their state and never notice.
+// keep their state and never notice. A page that keeps dying unused is not
+// loaded again: a notice takes the web view's place, with a button that
+// tries once more.
+//
+// Nothing in the document acts on its own: the page's policy lets only its
+// script run, the context menu keeps only what edits or copies text, and
+// every download is cancelled.
 #pragma once
 
 #include <functional>
@@ -78,6 +84,19 @@ public:
     // between; the host stops loading it again at this count.
     static constexpr int kLossesWithoutUse = 3;
     [[nodiscard]] bool given_up() const { return given_up_; }
+    // What the window shows in the web view's place once the host gave up.
+    static constexpr const char* kGaveUpNotice =
+        "显示页面的进程连续 3 次意外结束，已停止自动重新加载。";
+    static constexpr const char* kGaveUpNoticeEnglish =
+        "The process that shows the page ended unexpectedly 3 times in a row; the page is no longer reloaded "
+        "on its own.";
+    static constexpr const char* kReloadButton = "重新加载 Reload";
+    // Loads the page again with the document rebuilt, as after a single
+    // loss, and starts the count of losses anew (the notice's button).
+    void try_again();
+    // The notice, shown only once the host gave up; its button.
+    [[nodiscard]] GtkWidget* notice() const { return notice_; }
+    [[nodiscard]] GtkWidget* reload_button() const { return reload_button_; }
     // Null once the window is gone.
     [[nodiscard]] WebKitWebView* web_view() const { return web_view_; }
     [[nodiscard]] GtkWidget* window() const { return window_; }
@@ -90,12 +109,15 @@ private:
     void page_message(const std::string& json);
     void window_destroyed();
     void disconnect_web_view();
+    GtkWidget* make_notice();
 
     // GTK signal handlers.
     struct Signals;
 
     GtkWidget* window_ = nullptr;
     WebKitWebView* web_view_ = nullptr;
+    GtkWidget* notice_ = nullptr;
+    GtkWidget* reload_button_ = nullptr;
     bool loaded_ = false;
     bool loaded_once_ = false;
     bool given_up_ = false;
