@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 
 #include "pages/app_fixture.hpp"
@@ -22,6 +23,9 @@ struct ListPage {
     std::string action_data;   // a success's data
     std::string empty = "[]";  // an empty list as the loader reads it
 };
+
+// Test names and failures show the page, not the struct's bytes.
+void PrintTo(const ListPage& page, std::ostream* out) { *out << page.route; }
 
 const ListPage kListPages[] = {
     {"/kernel/audit", "/api/kernel/audit", "追加", "POST /api/kernel/audit", R"("a-1")"},
