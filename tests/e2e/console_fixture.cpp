@@ -26,6 +26,34 @@ std::string tail(const std::filesystem::path& path, std::size_t bytes = 3000) {
 
 Box around(const Box& box) { return {box.x - 6, box.y - 6, box.width + 12, box.height + 12}; }
 
+bool focus_ring_around(const Image& shot, const Box& element) {
+    // From just outside the element's edge outwards, in the middle of each side.
+    constexpr int kReach = 8;
+    const auto ring_on = [&](int x, int y, int step_x, int step_y) {
+        for (int k = 1; k <= kReach; ++k) {
+            const int at_x = x + k * step_x, at_y = y + k * step_y;
+            if (at_x < 0 || at_y < 0 || at_x >= shot.width || at_y >= shot.height) return false;
+            if (shot.pixel(at_x, at_y) == kFocusRing) return true;
+        }
+        return false;
+    };
+    const int middle_x = element.centre_x(), middle_y = element.centre_y();
+    return ring_on(middle_x, element.y, 0, -1) && ring_on(middle_x, element.y + element.height - 1, 0, 1) &&
+           ring_on(element.x, middle_y, -1, 0) && ring_on(element.x + element.width - 1, middle_y, 1, 0);
+}
+
+bool shows_text(const Image& shot, const Box& field) {
+    // Glyphs are light on the dark input; its border and the caret's column
+    // at the left edge are left out.
+    for (int y = field.y + 4; y < field.y + field.height - 4; ++y) {
+        for (int x = field.x + 8; x < field.x + field.width - 4; ++x) {
+            const Rgb pixel = shot.pixel(x, y);
+            if (pixel.red > 0xb0 && pixel.green > 0xb0 && pixel.blue > 0xb0) return true;
+        }
+    }
+    return false;
+}
+
 std::vector<Box> input_fields_above(const Image& shot, const Box& button) {
     if (button.y < 3 || button.x + 4 >= shot.width) return {};
     const int x = button.x + 4;
@@ -154,18 +182,23 @@ void ConsoleFixture::sign_in(const std::string& email, const std::string& passwo
     ASSERT_EQ(fields.size(), 2u) << "the e-mail and password inputs were not found above the button (see " << prefix_
                                  << names.sign_in_page << ")";
     const Box email_field = fields.back();
+    const Box password_field = fields.front();
     ASSERT_TRUE(ok(desktop_->click(email_field.centre_x(), email_field.centre_y())));
-    ASSERT_TRUE(wait_for_change(around(email_field), *sign_in_screen, kStepLimit))
+    ASSERT_TRUE(wait_for_focus(email_field, kStepLimit))
         << "the e-mail input (" << describe(email_field) << ") did not take the focus";
     ASSERT_TRUE(ok(desktop_->type(email)));
     ASSERT_TRUE(ok(desktop_->key("Tab")));
+    ASSERT_TRUE(wait_for_focus(password_field, kStepLimit)) << "the password input did not take the focus";
     ASSERT_TRUE(ok(desktop_->type(password)));
     // Tab on to the button: once its focus shows, every key before it has
     // reached the page.
     ASSERT_TRUE(ok(desktop_->key("Tab")));
-    ASSERT_TRUE(wait_for_change(around(*login_button), *sign_in_screen, kStepLimit))
+    ASSERT_TRUE(wait_for_focus(*login_button, kStepLimit))
         << "the sign-in button did not take the focus after the password";
-    (void)capture(names.credentials);
+    const auto filled = capture(names.credentials);
+    ASSERT_TRUE(filled) << filled.error();
+    ASSERT_TRUE(shows_text(*filled, email_field) && shows_text(*filled, password_field))
+        << "the inputs show no text after typing (see " << prefix_ << names.credentials << ")";
     ASSERT_TRUE(ok(desktop_->click(login_button->centre_x(), login_button->centre_y())));
     if (screens != nullptr) *screens = {*signed_out_screen, *sign_in_screen};
 }
@@ -254,6 +287,19 @@ bool ConsoleFixture::wait_for_change(const Box& region, const Image& reference, 
                 return true;
             }
             return !shot->same_within(reference, region);
+        },
+        limit);
+}
+
+bool ConsoleFixture::wait_for_focus(const Box& element, std::chrono::milliseconds limit) {
+    return wait_until(
+        [&] {
+            auto shot = capture();
+            if (!shot) {
+                ADD_FAILURE() << shot.error();
+                return true;
+            }
+            return focus_ring_around(*shot, element);
         },
         limit);
 }

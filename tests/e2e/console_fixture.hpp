@@ -54,6 +54,13 @@ struct Seen {
 // The box with a margin, for the focus ring drawn around an element.
 [[nodiscard]] Box around(const Box& box);
 
+// WebKit's focus ring, as it paints it a few pixels outside the focused element.
+inline constexpr Rgb kFocusRing{0x2f, 0x6f, 0xbd};
+// Whether the focus ring shows on all four sides of `element`.
+[[nodiscard]] bool focus_ring_around(const Image& shot, const Box& element);
+// Whether the input shows text: light glyphs (or a password's dots) inside it.
+[[nodiscard]] bool shows_text(const Image& shot, const Box& field);
+
 // The input fields above `button` in the column of its left edge, nearest
 // first: runs of 20 to 80 rows whose colour is not the box's background
 // (taken just above the button). The page's margin above the box, which
@@ -121,6 +128,10 @@ protected:
 
     // Whether the screen inside `region` comes to differ from `reference`.
     bool wait_for_change(const Box& region, const Image& reference, std::chrono::milliseconds limit);
+    // Whether the focus ring comes to show around `element`. Keys go to the
+    // page in the order they were sent, so the ring on the element a Tab
+    // moved to proves that every key before it has arrived.
+    bool wait_for_focus(const Box& element, std::chrono::milliseconds limit);
 
     // Remembers the console's helper processes, to end them if it fails.
     void note_helpers();

@@ -31,18 +31,43 @@ Answer forward(fake_service::LocalService& local, const RecordedRequest& request
     return answer ? *answer : Answer::envelope(404, "no route", std::nullopt, 404);
 }
 
-// The service's releases and one more, whose download is `link`.
-Answer with_release_linking_to(Answer answer, const std::string& link) {
+// The service's releases and one more for each of `links`, whose download it is.
+Answer with_releases_linking_to(Answer answer, const std::vector<std::string>& links) {
     Json envelope = Json::parse(answer.body, nullptr, /*allow_exceptions=*/false);
     if (envelope.is_discarded() || !envelope["data"].is_array() || envelope["data"].empty()) return answer;
-    Json release = envelope["data"].front();
-    release["version"] = "0.0.0-walk";
-    release["url"] = link;
-    release["notes"] = "A download that must not reach the browser.";
-    release["current"] = false;
-    envelope["data"].push_back(std::move(release));
+    const Json model = envelope["data"].front();
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        Json release = model;
+        release["version"] = "0.0." + std::to_string(i) + "-walk";
+        release["url"] = links[i];
+        release["notes"] = "A download that must not reach the browser.";
+        release["current"] = false;
+        envelope["data"].push_back(std::move(release));
+    }
     answer.body = fake_service::json_text(envelope);
     return answer;
+}
+
+// Measured on WebKit's menu over a link (its four items) in the
+// test's display: the menu's border and padding, and one item's height.
+constexpr int kMenuPadding = 4;
+constexpr int kMenuItemHeight = 25;
+
+// The smallest box within `within` holding every pixel that differs between
+// the two screenshots.
+std::optional<Box> changed_box(const Image& a, const Image& b, const Box& within) {
+    int left = within.x + within.width, top = within.y + within.height, right = -1, bottom = -1;
+    for (int y = within.y; y < within.y + within.height; ++y) {
+        for (int x = within.x; x < within.x + within.width; ++x) {
+            if (a.pixel(x, y) == b.pixel(x, y)) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0) return std::nullopt;
+    return Box{left, top, right - left + 1, bottom - top + 1};
 }
 
 // A sidebar link under the pointer takes the second panel colour, the only
@@ -116,16 +141,17 @@ void ConsoleWalk::SetUp() {
     local_ = service_.serve_local({.email = kEmail, .password = kPassword});
     // Scripted routes answer first: these two pass the request on to the
     // local service, the audit trail's when its gate is open, the releases
-    // with one more whose download is a script address.
+    // with more whose downloads are hostile addresses.
     service_.on("GET", "/api/kernel/audit", [local = local_, gate = audit_gate_](const RecordedRequest& request) {
         gate->pass();
         return forward(*local, request);
     });
-    service_.on("GET", "/api/releases", [local = local_, link = hostile_link_](const RecordedRequest& request) {
-        return with_release_linking_to(forward(*local, request), link);
-    });
     auto started = service_.start();
     ASSERT_TRUE(started) << started.error();
+    hostile_links_ = {"javascript:void(fetch('" + service_.base_url() + "/pwned'))", "file:///etc/hostname"};
+    service_.on("GET", "/api/releases", [local = local_, links = hostile_links_](const RecordedRequest& request) {
+        return with_releases_linking_to(forward(*local, request), links);
+    });
     install_browser_stand_in();
 }
 
@@ -174,6 +200,64 @@ void ConsoleWalk::start_signed_in() {
     const auto dashboard = wait_for_request(calls("GET", "/api/kernel/status"), login->index + 1, kStepLimit);
     ASSERT_TRUE(dashboard) << "the dashboard did not load after the sign-in" << console_output();
     ASSERT_TRUE(wait_for_settled_screen("00-signed-in.png", std::nullopt, kStepLimit));
+}
+
+std::set<std::filesystem::path> files_under(const std::filesystem::path& folder) {
+    std::set<std::filesystem::path> files;
+    std::error_code failed;
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             folder, std::filesystem::directory_options::skip_permission_denied, failed);
+         !failed && it != std::filesystem::recursive_directory_iterator(); it.increment(failed)) {
+        if (it->is_regular_file(failed)) files.insert(it->path());
+    }
+    return files;
+}
+
+void ConsoleWalk::choose_from_link_menu(const Box& link, int item, const std::string& name) {
+    const auto before = wait_for_settled_screen("", std::nullopt, kStepLimit);
+    if (!before) return;
+    const int x = link.centre_x(), y = link.centre_y();
+    if (!ok(desktop_->click(x, y, 3))) return;
+    // GTK opens the menu with its corner at the pointer, to the lower right
+    // while there is room.
+    const Box below{x, y, std::min(320, before->width - x), std::min(260, before->height - y)};
+    const auto menu = changed_box_once_settled(*before, below, name);
+    if (!menu) {
+        ADD_FAILURE() << "no menu showed after a right-click on the link at " << describe(link) << " (see walk-" << name
+                      << ")";
+        return;
+    }
+    // WebKit's items are one text line each, padded as GTK pads menu items.
+    const int clicked_y = menu->y + kMenuPadding + (2 * item - 1) * kMenuItemHeight / 2;
+    if (!ok(desktop_->click(menu->x + menu->width / 2, clicked_y))) return;
+    park_pointer();
+    // The menu has gone (and whatever the click chose has been done).
+    if (!wait_until(
+            [&] {
+                const auto now = capture();
+                return now && now->same_within(*before, *menu);
+            },
+            kStepLimit)) {
+        (void)capture(name);
+        ADD_FAILURE() << "the menu at " << describe(*menu) << " did not close after the click at y " << clicked_y
+                      << " (see walk-" << name << ")";
+    }
+}
+
+std::optional<Box> ConsoleWalk::changed_box_once_settled(const Image& before, const Box& within,
+                                                         const std::string& name) {
+    std::optional<Box> previous, settled;
+    (void)wait_until(
+        [&] {
+            const auto shot = capture(name);
+            if (!shot) return false;
+            const auto box = changed_box(*shot, before, within);
+            if (box && box == previous) settled = box;
+            previous = box;
+            return settled.has_value();
+        },
+        kStepLimit);
+    return settled;
 }
 
 void ConsoleWalk::park_pointer() { EXPECT_TRUE(ok(desktop_->move(kParkX, kParkY))); }
@@ -378,24 +462,13 @@ std::optional<Seen> ConsoleWalk::submit(const Image& page, const Form& form, con
     }
 
     // Click the first input to fill, type, and Tab on through the rest to
-    // the check box or the button; WebKit queues pointer and key events
-    // apart, so the focus showing on the last one tells every key has arrived.
+    // the check box or the button. WebKit queues pointer and key events
+    // apart, so each step waits for the focus ring where it has moved to:
+    // keys arrive in order, so the ring on the button proves every key has.
     const auto first = std::ranges::find_if(form.fields, [](const auto& text) { return text.has_value(); });
     const bool typing = first != form.fields.end();
-    if (typing) {
-        const Box& field = fields[static_cast<std::size_t>(first - form.fields.begin())];
-        if (!ok(desktop_->click(field.centre_x(), field.centre_y()))) return std::nullopt;
-        if (!wait_for_change(around(field), page, kStepLimit)) {
-            ADD_FAILURE() << "the input at " << describe(field) << " did not take the focus";
-            return std::nullopt;
-        }
-        for (auto text = first; text != form.fields.end(); ++text) {
-            if (*text && !ok(desktop_->type(**text))) return std::nullopt;
-            if (!ok(desktop_->key("Tab"))) return std::nullopt;
-        }
-    }
+    std::optional<Box> box;
     if (form.tick) {
-        std::optional<Box> box;
         for (const Box& candidate : look.check_boxes) {
             if (candidate.y > (fields.empty() ? top : fields.back().y) && candidate.y < button.y) box = candidate;
         }
@@ -403,19 +476,45 @@ std::optional<Seen> ConsoleWalk::submit(const Image& page, const Form& form, con
             ADD_FAILURE() << "no check box above the button at " << describe(button);
             return std::nullopt;
         }
-        if (typing && !wait_for_change(around(*box), page, kStepLimit)) {
-            ADD_FAILURE() << "the check box did not take the focus after the last input";
+    }
+    if (typing) {
+        const auto start = static_cast<std::size_t>(first - form.fields.begin());
+        if (!ok(desktop_->click(fields[start].centre_x(), fields[start].centre_y()))) return std::nullopt;
+        for (std::size_t i = start; i < fields.size(); ++i) {
+            if (!wait_for_focus(fields[i], kStepLimit)) {
+                (void)capture("focus-lost.png");
+                ADD_FAILURE() << "the input at " << describe(fields[i]) << " did not take the focus"
+                              << " (see walk-focus-lost.png)";
+                return std::nullopt;
+            }
+            if (form.fields[i] && !ok(desktop_->type(*form.fields[i]))) return std::nullopt;
+            if (!ok(desktop_->key("Tab"))) return std::nullopt;
+        }
+        const Box next = box ? *box : button;
+        if (!wait_for_focus(next, kStepLimit)) {
+            (void)capture("focus-lost.png");
+            ADD_FAILURE() << "the " << (box ? "check box" : "button") << " at " << describe(next)
+                          << " did not take the focus after the last input (see walk-focus-lost.png)";
             return std::nullopt;
         }
+        const auto typed = capture();
+        if (!typed) return std::nullopt;
+        for (std::size_t i = start; i < fields.size(); ++i) {
+            if (form.fields[i] && !form.fields[i]->empty() && !shows_text(*typed, fields[i])) {
+                (void)capture("text-missing.png");
+                ADD_FAILURE() << "the input at " << describe(fields[i]) << " shows no text after typing"
+                              << " (see walk-text-missing.png)";
+                return std::nullopt;
+            }
+        }
+    }
+    if (box) {
         const auto unticked = capture();
         if (!unticked || !ok(desktop_->click(box->centre_x(), box->centre_y()))) return std::nullopt;
         if (!wait_for_change(*box, *unticked, kStepLimit)) {
             ADD_FAILURE() << "the check box at " << describe(*box) << " did not change when clicked";
             return std::nullopt;
         }
-    } else if (typing && !wait_for_change(around(button), page, kStepLimit)) {
-        ADD_FAILURE() << "the button at " << describe(button) << " did not take the focus after the last input";
-        return std::nullopt;
     }
     return press(button, sent);
 }

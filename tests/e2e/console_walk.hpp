@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@
 namespace orvan::e2e {
 
 using RequestMatch = std::function<bool(const fake_service::RecordedRequest&)>;
+
+// Every regular file below `folder`.
+[[nodiscard]] std::set<std::filesystem::path> files_under(const std::filesystem::path& folder);
 
 // The request with this method and path (the target up to its "?").
 [[nodiscard]] RequestMatch calls(std::string method, std::string path);
@@ -80,24 +84,35 @@ protected:
     // What the browser stand-in was handed so far, one address a line.
     [[nodiscard]] std::vector<std::string> browser_calls() const;
 
+    // Opens the context menu on `link` with the menu button and clicks where
+    // its `item`th item (from 1) stands in a menu of WebKit's usual items;
+    // the menu is kept as <name>. Fails when no menu shows.
+    void choose_from_link_menu(const Box& link, int item, const std::string& name);
+
     // Scrolls the page's content by wheel notches and waits for it to settle.
     std::optional<Image> scroll_content(Wheel direction);
+    // The pointer to a place where it lights nothing up.
+    void park_pointer();
 
     std::shared_ptr<fake_service::LocalService> local_;
     std::string token_;
     std::optional<LoadingText> loading_text_;
-    // An address that must never reach the browser, served as one more release.
-    std::string hostile_link_ = "javascript:document.title='walk'";
+    // Addresses that must never reach the browser nor act in the window,
+    // served as more releases: a script that would call the service, a
+    // local file. Set once the service listens.
+    std::vector<std::string> hostile_links_;
 
 private:
     // The sidebar row of `path`, scrolled into view, with the pointer on it
     // and its highlight on that row.
     std::optional<SidebarRow> point_at_link(const std::string& path);
+    // Where `before` and the screen differ within `within`, once that has
+    // stayed the same on two screenshots in a row (kept as <name>).
+    std::optional<Box> changed_box_once_settled(const Image& before, const Box& within, const std::string& name);
     std::optional<Image> wait_for_loaded(const PageVisit& visit, const std::string& name);
     // Whether the service has an operation behind the page's loader.
     [[nodiscard]] bool serves(const PageVisit& visit) const;
     void install_browser_stand_in();
-    void park_pointer();
 
     // Holds the audit trail's loads while closed, so that its loading text can be seen.
     struct LoaderGate {

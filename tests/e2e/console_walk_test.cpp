@@ -4,7 +4,8 @@
 // error box, and its tiles or table), then one action on every page that
 // has one, typed and clicked as a user would and judged by what the local
 // service holds afterwards and by the success box. The releases' downloads
-// go to a stand-in for the default browser; a script address must not.
+// go to a stand-in for the default browser; script and file addresses must
+// not, and WebKit's menu on them can neither open nor download them.
 // Screenshots and logs land in <build>/e2e-artifacts/walk-*.
 #include "e2e/console_walk.hpp"
 
@@ -17,6 +18,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "fake_service/account_service.hpp"
@@ -324,33 +326,65 @@ protected:
     }
 
     // Each row's "下载" is a link; the console hands a web address to the
-    // default browser and keeps a script address to itself.
-    void follow_download_links(const Image& page, const std::string&) {
+    // default browser and keeps a script or file address to itself. WebKit's
+    // own menu on those two can neither open nor download them: its first
+    // and third items, where "Open Link" and "Download Linked File" stood,
+    // are clicked on each, and nothing may reach the service or the folders.
+    void follow_download_links(const Image& page, const std::string& name) {
         const auto releases = read_state("/api/releases");
         ASSERT_TRUE(releases) << releases.error();
         ASSERT_GE(releases->size(), 2u);
         const PageLook look = look_at(page);
-        ASSERT_EQ(look.links.size(), releases->size() + 1) << "one 下载 link a release was expected";
+        const std::size_t served = releases->size();
+        ASSERT_EQ(look.links.size(), served + hostile_links_.size()) << "one 下载 link a release was expected";
         const std::string first = (*releases)[0]["url"];
         const std::string second = (*releases)[1]["url"];
         ASSERT_TRUE(first.starts_with("https://")) << first;
 
         const auto click = [&](const Box& link) {
             EXPECT_TRUE(ok(desktop_->click(link.centre_x(), link.centre_y())));
-            EXPECT_TRUE(ok(desktop_->move(100, 30)));
+            park_pointer();
         };
         click(look.links.front());
         EXPECT_TRUE(wait_until([&] { return !browser_calls().empty(); }, kStepLimit))
             << "the browser stand-in was never started" << console_output();
-        // The script address, then a web address after it: once that one has
-        // arrived, the first would have too.
-        click(look.links.back());
-        EXPECT_TRUE(
-            wait_until([&] { return read_bytes(console_log_).find(hostile_link_) != std::string::npos; }, kStepLimit))
-            << "the console did not report the script address it kept back" << console_output();
+        // The hostile addresses, then a web address after them: once that
+        // one has arrived, the others would have too.
+        for (std::size_t i = 0; i < hostile_links_.size(); ++i) {
+            click(look.links[served + i]);
+            EXPECT_TRUE(wait_until(
+                [&] { return read_bytes(console_log_).find(hostile_links_[i]) != std::string::npos; }, kStepLimit))
+                << "the console did not report the address it kept back: " << hostile_links_[i] << console_output();
+        }
         click(look.links[1]);
         EXPECT_TRUE(wait_until([&] { return browser_calls().size() >= 2; }, kStepLimit));
         EXPECT_EQ(browser_calls(), (std::vector<std::string>{first, second}));
+
+        const auto files_before = files_under(scratch_);
+        const std::size_t requests_before = service_.request_count();
+        for (std::size_t i = 0; i < hostile_links_.size(); ++i) {
+            for (const int item : {1, 3}) {
+                const std::string shot = name + "-menu-" + std::to_string(i + 1) + "-" + std::to_string(item) + ".png";
+                choose_from_link_menu(look.links[served + i], item, shot);
+            }
+        }
+        // What a menu item set off has had time to arrive.
+        (void)wait_for_settled_screen(name + "-after-menus.png", std::nullopt, kStepLimit);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const auto requests = service_.requests();
+        for (std::size_t i = requests_before; i < requests.size(); ++i) {
+            EXPECT_FALSE(requests[i].path().starts_with("/pwned"))
+                << "a link's script reached the service: " << requests[i].target;
+        }
+        for (const auto& file : files_under(scratch_)) {
+            if (files_before.contains(file)) continue;
+            const std::string relative = file.lexically_relative(scratch_).string();
+            EXPECT_TRUE(relative.starts_with("data/") || relative.starts_with("cache/"))
+                << "a file appeared in the test's folders: " << relative;
+            EXPECT_EQ(file.filename().string().find("hostname"), std::string::npos)
+                << "a download was saved: " << relative;
+        }
+        EXPECT_EQ(browser_calls().size(), 2u) << "a menu item handed an address to the browser";
     }
 
     std::string api_key_ = "sk-walk-" + fake_service::random_token().substr(0, 32);

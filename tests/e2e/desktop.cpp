@@ -59,9 +59,9 @@ std::vector<std::string> Desktop::move_to(int x, int y) const {
     return arguments;
 }
 
-std::expected<void, std::string> Desktop::click(int x, int y) const {
+std::expected<void, std::string> Desktop::click(int x, int y, int button) const {
     auto arguments = move_to(x, y);
-    arguments.insert(arguments.end(), {"click", "1"});
+    arguments.insert(arguments.end(), {"click", std::to_string(button)});
     auto done = xdotool(std::move(arguments), kInputLimit);
     if (!done) return std::unexpected(done.error());
     return {};
@@ -89,7 +89,75 @@ std::expected<void, std::string> Desktop::key(const std::string& name) const {
     return {};
 }
 
+namespace {
+
+// The code points of UTF-8 text; an invalid byte stands for itself.
+std::vector<char32_t> code_points(const std::string& text) {
+    std::vector<char32_t> points;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 1;
+        char32_t point = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length && i + k < text.size(); ++k) {
+            point = (point << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        }
+        points.push_back(point);
+        i += static_cast<std::size_t>(length);
+    }
+    return points;
+}
+
+// X's key symbol for a character: Latin-1 as is, the rest in the Unicode range.
+KeySym keysym_of(char32_t point) {
+    return (point >= 0x20 && point <= 0x7E) || (point >= 0xA0 && point <= 0xFF) ? point : 0x01000000 | point;
+}
+
+}  // namespace
+
+std::expected<void, std::string> Desktop::keep_keys_for(const std::string& text) const {
+    std::vector<KeySym> missing;
+    for (const char32_t point : code_points(text)) {
+        if (point < 0x80) continue;
+        if (const KeySym symbol = keysym_of(point); !kept_keys_.contains(symbol)) missing.push_back(symbol);
+    }
+    if (missing.empty()) return {};
+    Display* display = XOpenDisplay(display_.c_str());
+    if (display == nullptr) return std::unexpected("cannot open display " + display_);
+    int first = 0, last = 0;
+    XDisplayKeycodes(display, &first, &last);
+    int per_key = 0;
+    KeySym* map = XGetKeyboardMapping(display, static_cast<KeyCode>(first), last - first + 1, &per_key);
+    std::vector<int> free_keys;
+    for (int key = first; key <= last; ++key) {
+        bool unused = true;
+        for (int k = 0; k < per_key; ++k) unused = unused && map[(key - first) * per_key + k] == NoSymbol;
+        if (unused) free_keys.push_back(key);
+    }
+    XFree(map);
+    std::string failure;
+    for (const KeySym symbol : missing) {
+        if (XKeysymToKeycode(display, symbol) != 0 || kept_keys_.contains(symbol)) {
+            kept_keys_.insert(symbol);
+            continue;
+        }
+        // The last free key stays xdotool's, for what it still maps itself.
+        if (free_keys.size() <= 1) {
+            failure = "no free key left for the character U+" + std::to_string(symbol & 0xFFFFFF);
+            break;
+        }
+        KeySym both[2] = {symbol, symbol};
+        XChangeKeyboardMapping(display, free_keys.back(), 2, both, 1);
+        free_keys.pop_back();
+        kept_keys_.insert(symbol);
+    }
+    XSync(display, False);
+    XCloseDisplay(display);
+    if (!failure.empty()) return std::unexpected(failure);
+    return {};
+}
+
 std::expected<void, std::string> Desktop::type(const std::string& text) const {
+    if (auto kept = keep_keys_for(text); !kept) return kept;
     // xdotool types a line feed as the keysym Linefeed, which no text box
     // takes for a new line: the Return key is what a user presses.
     std::size_t start = 0;
