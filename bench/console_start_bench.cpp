@@ -1,5 +1,5 @@
 // Start-up cost of the real console under a virtual display, signed in with a
-// saved (protected) token against the fake service on 127.0.0.1, side by side
+// saved (protected) token against the local service on 127.0.0.1, side by side
 // with the trivial demo window (tests/webview/window_demo.cpp) started in the
 // same run, one after the other:
 //   - first request: from starting the process to the service receiving the
@@ -45,21 +45,21 @@
 #include "e2e/process_tree.hpp"
 #include "e2e/virtual_display.hpp"
 #include "e2e/window_environment.hpp"
-#include "fake_service/fake_service.hpp"
+#include "local_service/server.hpp"
 #include "scratch_folder.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 using orvan::e2e::ChildProcess;
-using orvan::fake_service::RecordedRequest;
+using orvan::local_service::RecordedRequest;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kRequestTargetMs = 400;
 constexpr double kPatchTargetMs = 350;
 constexpr double kPssTargetMb = 160;
 constexpr auto kRunLimit = 60s;
-// A value of the fake service's kernel status that only its tile shows.
+// A value of the local service's kernel status that only its tile shows.
 constexpr const char* kStatusText = "linux-x86_64";
 
 struct Options {
@@ -194,7 +194,7 @@ public:
         const auto answer = account->login({.method = "POST",
                                             .target = "/api/auth/login",
                                             .body = R"({"email":"bench@example.org","password":"bench"})"});
-        if (answer.status != 200 || account->issued_tokens().empty()) return fail("the fake service refused the sign-in");
+        if (answer.status != 200 || account->issued_tokens().empty()) return fail("the local service refused the sign-in");
         ::setenv("XDG_CONFIG_HOME", (scratch_ / "config").c_str(), 1);
         auto sealed = orvan::api::protect_token(account->issued_tokens().back());
         if (!sealed) return fail("cannot protect the token: " + sealed.error());
@@ -325,7 +325,7 @@ private:
     Options options_;
     std::filesystem::path scratch_;
     std::optional<orvan::e2e::VirtualDisplay> display_;
-    orvan::fake_service::FakeService service_;
+    orvan::local_service::Server service_;
     std::mutex mutex_;
     std::optional<Clock::time_point> status_arrived_;
 };

@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-#include "fake_service/fake_service.hpp"
+#include "local_service/server.hpp"
 #include "platform/reactive_testing/test_driver.hpp"
 
 namespace orvan::bench {
@@ -44,7 +44,7 @@ struct PageSwitch {
 class HeadlessConsole {
 public:
     // Scripted routes added after the local service, so that they answer first.
-    using Routes = std::function<void(fake_service::FakeService&, fake_service::LocalService&)>;
+    using Routes = std::function<void(local_service::Server&, local_service::LocalService&)>;
 
     [[nodiscard]] static std::expected<std::unique_ptr<HeadlessConsole>, std::string> start(const Routes& routes = {});
     ~HeadlessConsole();
@@ -60,7 +60,7 @@ public:
     [[nodiscard]] std::expected<void, std::string> restart() { return mount(); }
 
     reactive::TestDriver& driver() { return *driver_; }
-    fake_service::FakeService& service() { return service_; }
+    local_service::Server& service() { return service_; }
 
 private:
     HeadlessConsole() = default;
@@ -71,8 +71,8 @@ private:
     std::filesystem::path previous_directory_;
     std::optional<std::string> previous_api_;
     std::optional<std::string> previous_config_;
-    fake_service::FakeService service_;
-    std::shared_ptr<fake_service::LocalService> local_;
+    local_service::Server service_;
+    std::shared_ptr<local_service::LocalService> local_;
     std::optional<reactive::TestDriver> driver_;  // after the service: it goes first
 };
 

@@ -4,10 +4,10 @@
 
 namespace orvan::bench {
 
-using fake_service::Answer;
-using fake_service::RecordedRequest;
+using local_service::Answer;
+using local_service::RecordedRequest;
 
-void ListRoutes::install(fake_service::FakeService& service, fake_service::LocalService& local) {
+void ListRoutes::install(local_service::Server& service, local_service::LocalService& local) {
     // The local service outlives its routes: the service owns both.
     auto from_local = [&local](const RecordedRequest& request) {
         return local.answer(request).value_or(Answer::envelope(404, "no route", std::nullopt, 404));

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <string>
 
-#include "fake_service/fake_service.hpp"
+#include "local_service/server.hpp"
 
 namespace orvan::bench {
 
@@ -22,7 +22,7 @@ public:
     std::atomic<int> audit_entries{0};
     std::atomic<int> orders{0};
 
-    void install(fake_service::FakeService& service, fake_service::LocalService& local);
+    void install(local_service::Server& service, local_service::LocalService& local);
 
     // The body a list of that length is answered with (made once).
     [[nodiscard]] const std::string& audit_body(int count);

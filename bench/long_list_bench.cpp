@@ -114,10 +114,10 @@ int main(int argc, char** argv) {
         std::vector<double> read_runs;
         for (int run = 0; run < runs; ++run) {
             if (c.audit_entries > 0) {
-                const auto body = orvan::fake_service::Answer::data(lists->audit_body(c.audit_entries)).body;
+                const auto body = orvan::local_service::Answer::data(lists->audit_body(c.audit_entries)).body;
                 read_runs.push_back(reading_ms<orvan::api::AuditEntry>(body));
             } else if (c.orders > 0) {
-                const auto body = orvan::fake_service::Answer::data(lists->orders_body(c.orders)).body;
+                const auto body = orvan::local_service::Answer::data(lists->orders_body(c.orders)).body;
                 read_runs.push_back(reading_ms<orvan::api::Order>(body));
             }
         }

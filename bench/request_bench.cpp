@@ -1,6 +1,6 @@
 // What one request costs and what waiting requests cost the main thread.
 //
-// - BM_GetOneClientPerRequest: `get` of a small envelope from the fake
+// - BM_GetOneClientPerRequest: `get` of a small envelope from the local
 //   service on loopback, as the console does it: a new client and connection
 //   per request, run on a worker thread, resumed on the main-thread queue.
 // - BM_FreshCurlHandlePerRequest: the same transfer on the calling thread
@@ -30,24 +30,24 @@
 #include "api/client/request_core.hpp"
 #include "api/records/site_record_fields.hpp"
 #include "platform/text/utf8_lossy.hpp"
-#include "fake_service/fake_service.hpp"
+#include "local_service/server.hpp"
 #include "platform/async/executor.hpp"
 #include "platform/async/queue_executor.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
-using orvan::fake_service::Answer;
-using orvan::fake_service::FakeService;
+using orvan::local_service::Answer;
+using orvan::local_service::Server;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kHealth =
     R"({"ok":true,"db":true,"migrations":12,"uptime_ms":86400000,"backups":[6,5],"last_backup_verified":true})";
 
 // One service for the whole run, with ORVAN_API pointing at it.
-FakeService& service() {
-    static FakeService* instance = [] {
-        auto* s = new FakeService;
+Server& service() {
+    static Server* instance = [] {
+        auto* s = new Server;
         if (!s->start()) std::abort();
         s->on("GET", "/api/health", Answer::data(kHealth));
         ::setenv("ORVAN_API", s->base_url().c_str(), 1);

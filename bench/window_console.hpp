@@ -30,7 +30,7 @@
 #include "e2e/child_process.hpp"
 #include "e2e/process_tree.hpp"
 #include "e2e/virtual_display.hpp"
-#include "fake_service/fake_service.hpp"
+#include "local_service/server.hpp"
 
 namespace orvan::bench {
 
@@ -77,7 +77,7 @@ struct MemoryKinds {
 
 class WindowConsole {
 public:
-    using Routes = std::function<void(fake_service::FakeService&, fake_service::LocalService&)>;
+    using Routes = std::function<void(local_service::Server&, local_service::LocalService&)>;
     struct Options {
         std::filesystem::path console = ORVAN_CONSOLE_BINARY;
         std::filesystem::path scratch;  // an empty folder of the caller's
@@ -112,7 +112,7 @@ public:
     // pages and make the tree's PSS look smaller.
     [[nodiscard]] int other_webkit_processes() const;
 
-    fake_service::FakeService& service() { return service_; }
+    local_service::Server& service() { return service_; }
     [[nodiscard]] const std::filesystem::path& log_file() const { return log_; }
 
 private:
@@ -134,8 +134,8 @@ private:
     Options options_;
     std::filesystem::path log_;
     std::optional<e2e::VirtualDisplay> display_;
-    fake_service::FakeService service_;
-    std::shared_ptr<fake_service::LocalService> local_;
+    local_service::Server service_;
+    std::shared_ptr<local_service::LocalService> local_;
     std::optional<e2e::ChildProcess> console_;
     int window_x_ = 0;
     int window_y_ = 0;

@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
-"""Checks every #include "..." in src/ against scripts/include-floors.txt.
+"""Checks every #include "..." in src/ and local_service/ against
+scripts/include-floors.txt.
 
 Each folder of src/ may include itself and the folders its line names,
-nothing above it. Prints each include that breaks the list as file:line and
-exits non-zero when there is one.
+nothing above it; local_service/, a program of its own at the top, is listed
+by that name. Prints each include that breaks the list as file:line and exits
+non-zero when there is one.
 """
 import pathlib
 import re
 import sys
 
 root = pathlib.Path(__file__).resolve().parent.parent
-source = root / "src"
+# Where each scanned tree's folder names start: src/'s below src/, the local service's at the top.
+trees = [(root / "src", root / "src"), (root / "local_service", root)]
 floors_file = pathlib.Path(__file__).resolve().parent / "include-floors.txt"
 include = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
@@ -39,7 +42,7 @@ def read_floors(path):
 
 
 def folder_of(path, floors):
-    """The longest listed folder holding `path` (relative to src/), or None."""
+    """The longest listed folder holding `path` (as included), or None."""
     parts = pathlib.PurePosixPath(path).parts[:-1]
     for count in range(len(parts), 0, -1):
         candidate = "/".join(parts[:count])
@@ -50,13 +53,15 @@ def folder_of(path, floors):
 
 floors = read_floors(floors_file)
 problems = []
-for path in sorted(source.rglob("*")):
+files = [(path, base) for tree, base in trees for path in sorted(tree.rglob("*"))]
+for path, base in files:
     if path.suffix not in (".cpp", ".hpp", ".h"):
         continue
-    relative = path.relative_to(source).as_posix()
+    relative = path.relative_to(base).as_posix()
+    shown = path.relative_to(root).as_posix()
     here = folder_of(relative, floors)
     if here is None:
-        problems.append(f"src/{relative}:1: folder not in {floors_file.name}")
+        problems.append(f"{shown}:1: folder not in {floors_file.name}")
         continue
     for number, line in enumerate(path.read_text(encoding="utf-8", errors="replace").splitlines(), 1):
         match = include.match(line)
@@ -69,7 +74,7 @@ for path in sorted(source.rglob("*")):
         if there == here or there in floors[here]:
             continue
         reason = f"{here} may not include {there}" if there else "not in a listed folder"
-        problems.append(f"src/{relative}:{number}: #include \"{target}\": {reason}")
+        problems.append(f"{shown}:{number}: #include \"{target}\": {reason}")
 
 for problem in problems:
     print(problem)

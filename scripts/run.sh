@@ -24,7 +24,7 @@ if [ $# -gt 1 ]; then usage >&2; exit 2; fi
 
 "$root/scripts/install-deps.sh"
 targets=(orvan-console)
-if $demo; then targets+=(orvan-fake-service); fi
+if $demo; then targets+=(orvan-local-service); fi
 # In a subshell: the console keeps the caller's working directory, where its token file goes.
 (
   cd "$root"
@@ -41,7 +41,7 @@ service_log="$demo_dir/service.log"
 email="demo@example.org"
 password=$(head -c 9 /dev/urandom | base64 | tr '+/' 'xy')
 
-"$build/tests/fake_service/orvan-fake-service" --port 0 --email "$email" --password "$password" \
+"$build/local_service/orvan-local-service" --port 0 --email "$email" --password "$password" \
   >"$service_log" 2>&1 &
 service_pid=$!
 stop_service() {

@@ -220,7 +220,7 @@ bool ConsoleFixture::all_ended(const std::vector<pid_t>& pids) {
 }
 
 std::optional<Seen> ConsoleFixture::wait_for_request(
-    const std::function<bool(const fake_service::RecordedRequest&)>& matches, std::size_t from,
+    const std::function<bool(const local_service::RecordedRequest&)>& matches, std::size_t from,
     std::chrono::milliseconds limit) {
     std::optional<Seen> seen;
     (void)wait_until(

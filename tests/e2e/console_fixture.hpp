@@ -1,6 +1,6 @@
 // What every end-to-end test stands on: a scratch working directory with its
 // own XDG folders, an X server of its own, the user's hands (Desktop) and
-// eyes (Screen) on it, the fake service on 127.0.0.1, and the real console
+// eyes (Screen) on it, the local service on 127.0.0.1, and the real console
 // binary started against it. Each test owns the artefacts whose names start
 // with its prefix (replaced at each run); every process it started is ended
 // when it ends, also when it fails.
@@ -38,7 +38,7 @@
 #include "e2e/desktop.hpp"
 #include "e2e/screen.hpp"
 #include "e2e/virtual_display.hpp"
-#include "fake_service/fake_service.hpp"
+#include "local_service/server.hpp"
 
 namespace orvan::e2e {
 
@@ -48,7 +48,7 @@ inline constexpr std::chrono::milliseconds kStepLimit = std::chrono::seconds(30)
 
 struct Seen {
     std::size_t index = 0;  // in the service's arrival order
-    fake_service::RecordedRequest request;
+    local_service::RecordedRequest request;
 };
 
 // The box with a margin, for the focus ring drawn around an element.
@@ -112,7 +112,7 @@ protected:
     static bool all_ended(const std::vector<pid_t>& pids);
 
     // The first request from `from` on that matches.
-    std::optional<Seen> wait_for_request(const std::function<bool(const fake_service::RecordedRequest&)>& matches,
+    std::optional<Seen> wait_for_request(const std::function<bool(const local_service::RecordedRequest&)>& matches,
                                          std::size_t from, std::chrono::milliseconds limit);
 
     // The accent-coloured element once it shows in the same place on two
@@ -148,7 +148,7 @@ protected:
     std::string prefix_;
     std::filesystem::path artifacts_;
     std::filesystem::path scratch_;
-    fake_service::FakeService service_;
+    local_service::Server service_;
     std::optional<VirtualDisplay> display_;
     std::optional<Screen> screen_;
     std::optional<Desktop> desktop_;

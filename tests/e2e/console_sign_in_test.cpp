@@ -1,4 +1,4 @@
-// The real console binary in a real X server against the stateful fake
+// The real console binary in a real X server against the local
 // service: it starts signed out, the operator signs in through the window's
 // own inputs, the token is kept protected in the working directory, and a
 // restart is signed in with it. Only the keyboard, the pointer and the
@@ -14,12 +14,12 @@
 
 #include "e2e/console_fixture.hpp"
 #include "e2e/process_tree.hpp"
-#include "fake_service/fake_service.hpp"
+#include "local_service/server.hpp"
 
 namespace orvan::e2e {
 namespace {
 
-using fake_service::RecordedRequest;
+using local_service::RecordedRequest;
 
 constexpr const char* kEmail = "operator@example.org";
 constexpr const char* kPassword = "correct horse 42!";
@@ -43,7 +43,7 @@ protected:
         ASSERT_TRUE(started) << started.error();
     }
 
-    std::shared_ptr<fake_service::AccountService> account_;
+    std::shared_ptr<local_service::AccountService> account_;
 };
 
 TEST_F(ConsoleEndToEnd, SignsInThroughTheWindowAndStaysSignedInAfterARestart) {

@@ -7,15 +7,15 @@
 #include <fstream>
 #include <sstream>
 
-#include "fake_service/answer.hpp"
+#include "local_service/answer.hpp"
 
 namespace orvan::e2e {
 
 namespace {
 
-using fake_service::Answer;
-using fake_service::Json;
-using fake_service::RecordedRequest;
+using local_service::Answer;
+using local_service::Json;
+using local_service::RecordedRequest;
 
 constexpr const char* kEmail = "walker@example.org";
 constexpr const char* kPassword = "every page, one by one";
@@ -26,7 +26,7 @@ constexpr int kParkX = 100, kParkY = 30;
 // Enough to scroll the sidebar or a page from one end to the other.
 constexpr int kWheelNotches = 15;
 
-Answer forward(fake_service::LocalService& local, const RecordedRequest& request) {
+Answer forward(local_service::LocalService& local, const RecordedRequest& request) {
     auto answer = local.answer(request);
     return answer ? *answer : Answer::envelope(404, "no route", std::nullopt, 404);
 }
@@ -44,7 +44,7 @@ Answer with_releases_linking_to(Answer answer, const std::vector<std::string>& l
         release["current"] = false;
         envelope["data"].push_back(std::move(release));
     }
-    answer.body = fake_service::json_text(envelope);
+    answer.body = local_service::json_text(envelope);
     return answer;
 }
 
@@ -576,7 +576,7 @@ bool ConsoleWalk::wait_for_state(const std::string& target, const std::function<
     const bool held = wait_until(
         [&] {
             const auto data = read_state(target);
-            last = data ? fake_service::json_text(*data) : data.error();
+            last = data ? local_service::json_text(*data) : data.error();
             return data && holds(*data);
         },
         kStepLimit);

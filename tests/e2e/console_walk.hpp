@@ -27,12 +27,12 @@
 #include "e2e/console_look.hpp"
 #include "e2e/sidebar.hpp"
 #include "e2e/walk_pages.hpp"
-#include "fake_service/local_service.hpp"
-#include "fake_service/reply.hpp"
+#include "local_service/local_service.hpp"
+#include "local_service/reply.hpp"
 
 namespace orvan::e2e {
 
-using RequestMatch = std::function<bool(const fake_service::RecordedRequest&)>;
+using RequestMatch = std::function<bool(const local_service::RecordedRequest&)>;
 
 // Every regular file below `folder`.
 [[nodiscard]] std::set<std::filesystem::path> files_under(const std::filesystem::path& folder);
@@ -76,10 +76,10 @@ protected:
     std::optional<Image> expect_success(const std::string& name, const Image& before);
 
     // The `data` of GET `target` from the service, with the issued token.
-    [[nodiscard]] std::expected<fake_service::Json, std::string> read_state(const std::string& target) const;
+    [[nodiscard]] std::expected<local_service::Json, std::string> read_state(const std::string& target) const;
     // Polls `target` until `holds` is true of its data (the service may still
     // be carrying out the request it has received); false after the limit.
-    bool wait_for_state(const std::string& target, const std::function<bool(const fake_service::Json&)>& holds);
+    bool wait_for_state(const std::string& target, const std::function<bool(const local_service::Json&)>& holds);
 
     // What the browser stand-in was handed so far, one address a line.
     [[nodiscard]] std::vector<std::string> browser_calls() const;
@@ -94,7 +94,7 @@ protected:
     // The pointer to a place where it lights nothing up.
     void park_pointer();
 
-    std::shared_ptr<fake_service::LocalService> local_;
+    std::shared_ptr<local_service::LocalService> local_;
     std::string token_;
     std::optional<LoadingText> loading_text_;
     // Addresses that must never reach the browser nor act in the window,

@@ -21,12 +21,12 @@
 #include <thread>
 #include <vector>
 
-#include "fake_service/account_service.hpp"
+#include "local_service/account_service.hpp"
 
 namespace orvan::e2e {
 namespace {
 
-using fake_service::Json;
+using local_service::Json;
 
 Json body_of(const Seen& seen) { return Json::parse(seen.request.body, nullptr, /*allow_exceptions=*/false); }
 
@@ -278,7 +278,7 @@ protected:
         ASSERT_TRUE(before) << before.error();
         ASSERT_EQ(find_in(*before, "slug", slug)["published"], false) << "the seeded page is no draft any more";
         const auto sent = submit(
-            page, {.fields = {slug, title, content}, .tick = true}, [&](const fake_service::RecordedRequest& request) {
+            page, {.fields = {slug, title, content}, .tick = true}, [&](const local_service::RecordedRequest& request) {
                 return request.method == "PUT" && request.path().ends_with("/api/site/pages/" + slug);
             });
         if (!sent) return;
@@ -387,7 +387,7 @@ protected:
         EXPECT_EQ(browser_calls().size(), 2u) << "a menu item handed an address to the browser";
     }
 
-    std::string api_key_ = "sk-walk-" + fake_service::random_token().substr(0, 32);
+    std::string api_key_ = "sk-walk-" + local_service::random_token().substr(0, 32);
 };
 
 TEST_F(WalkThroughTheConsole, OpensEveryPageFromTheSidebarAndRunsEachPagesAction) {

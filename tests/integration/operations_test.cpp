@@ -1,4 +1,4 @@
-// Every API operation against the fake service: its method, target (path and
+// Every API operation against the local service: its method, target (path and
 // query), whether it sends the token, its body bytes, and that it converts a
 // minimal valid `data` of its result kind. Then the ids and slugs: one
 // encoded path segment each, and dot segments refused before sending.
@@ -48,7 +48,7 @@ struct OperationCase {
 
 void PrintTo(const OperationCase& c, std::ostream* out) { *out << c.name; }
 
-const std::string kStatusView = orvan::fake_service::AccountService::status_view_json();
+const std::string kStatusView = orvan::local_service::AccountService::status_view_json();
 const std::string kTenant = R"({"id":"t1","email":"a@b.c","name":"A","role":"owner","status":"active"})";
 const std::string kSitePageJson =
     R"({"slug":"home","title":"Home","content":"","seo_title":"S","published":false,"order":0,"updated_at":0})";
@@ -261,7 +261,7 @@ TEST_F(ServiceTest, ConvertedValuesArriveIntact) {
     ASSERT_EQ(devices->devices.size(), 2u);
     EXPECT_TRUE(devices->devices[1].online);
 
-    service.on("POST", "/api/auth/login", orvan::fake_service::Answer::data(
+    service.on("POST", "/api/auth/login", orvan::local_service::Answer::data(
         R"({"token":"abc","ttl_hours":72,"tenant":)" + kTenant + "}"));
     const auto signed_in = run(api::auth_login({.email = "a@b.c", .password = "pw"}));
     ASSERT_TRUE(signed_in) << signed_in.error();

@@ -1,4 +1,4 @@
-// The page update's own PUT request against the fake service: its URL with
+// The page update's own PUT request against the local service: its URL with
 // two slashes, its headers, and how it judges an answer by the body alone.
 #include "api/client/page_update.hpp"
 

@@ -1,4 +1,4 @@
-// The request core against the fake service on 127.0.0.1: the headers of
+// The request core against the local service on 127.0.0.1: the headers of
 // each kind of request, the message text of every failure cause and the
 // order in which they are tested, and what absent or null `data` gives.
 #include "api/client/request_core.hpp"

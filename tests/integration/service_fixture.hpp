@@ -1,4 +1,4 @@
-// The integration tests' fixture: a fake service on 127.0.0.1, "ORVAN_API"
+// The integration tests' fixture: a local service on 127.0.0.1, "ORVAN_API"
 // pointed at it for the test (and restored afterwards), and a main-thread
 // queue to run API tasks to their end.
 //
@@ -12,16 +12,16 @@
 
 #include <optional>
 
-#include "fake_service/fake_service.hpp"
+#include "local_service/server.hpp"
 #include "platform/async/queue_executor.hpp"
 #include "platform/async/task.hpp"
 #include "support/scoped_environment.hpp"
 
 namespace orvan::testing {
 
-using orvan::fake_service::Answer;
-using orvan::fake_service::FakeService;
-using orvan::fake_service::RecordedRequest;
+using orvan::local_service::Answer;
+using orvan::local_service::Server;
+using orvan::local_service::RecordedRequest;
 
 class ServiceTest : public ::testing::Test {
 protected:
@@ -43,7 +43,7 @@ protected:
         return seen.empty() ? RecordedRequest{} : seen.front();
     }
 
-    FakeService service;
+    Server service;
     orvan::async::QueueExecutor executor;
     std::optional<ScopedBaseUrl> base_url;
 };

@@ -1,4 +1,4 @@
-// The page tests' fixture: a fake service on 127.0.0.1 with "ORVAN_API"
+// The page tests' fixture: a local service on 127.0.0.1 with "ORVAN_API"
 // pointed at it, a temporary working directory and XDG_CONFIG_HOME for the
 // token file, and the console's tree mounted on the headless driver: App
 // itself, the same shell with its sign-in cells open to the test, or the
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "api/token/token_file.hpp"
-#include "fake_service/fake_service.hpp"
+#include "local_service/server.hpp"
 #include "integration/service_fixture.hpp"
 #include "main/app.hpp"
 #include "model/auth_state.hpp"
@@ -27,8 +27,8 @@
 
 namespace orvan::testing {
 
-using orvan::fake_service::Account;
-using orvan::fake_service::AccountService;
+using orvan::local_service::Account;
+using orvan::local_service::AccountService;
 using orvan::reactive::query;
 using orvan::reactive::TestDriver;
 
@@ -214,7 +214,7 @@ protected:
     }
 
     TempHome home;
-    FakeService service;
+    Server service;
     std::optional<ScopedBaseUrl> base_url;
     std::optional<AuthState> auth;
     std::optional<TestDriver> app;

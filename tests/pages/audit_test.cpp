@@ -1,4 +1,4 @@
-// The audit trail page against the fake service: its markup, the append and
+// The audit trail page against the local service: its markup, the append and
 // forget actions with their bodies and endings, and its two fields that
 // share the label "主体(subject)".
 #include <gtest/gtest.h>

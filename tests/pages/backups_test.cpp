@@ -1,4 +1,4 @@
-// The backups page against the fake service: its markup, backing up (which
+// The backups page against the local service: its markup, backing up (which
 // loads the list again) and verifying (which leaves the list as loaded).
 #include <gtest/gtest.h>
 

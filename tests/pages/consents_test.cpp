@@ -1,4 +1,4 @@
-// The consents page against the fake service: its markup with each record
+// The consents page against the local service: its markup with each record
 // written whole as sorted compact JSON, the record action with its expiry
 // (a slip in the expiry is refused, never sent as "never expires"), and the
 // revoke with the row's key as one path segment.

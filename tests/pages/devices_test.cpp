@@ -1,4 +1,4 @@
-// The devices page against the fake service: its markup from the view's
+// The devices page against the local service: its markup from the view's
 // `devices`, the registration body, and the three row buttons going through
 // one operation whose success text names the operation code.
 #include <gtest/gtest.h>

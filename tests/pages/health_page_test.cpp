@@ -1,4 +1,4 @@
-// The health page against the fake service: six tiles in a wrapper of its
+// The health page against the local service: six tiles in a wrapper of its
 // own, never inside the layout, the same signed in or out, loaded without
 // the token, with its own words for the service's flags.
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// The in-flight transactions page against the fake service: its markup with
+// The in-flight transactions page against the local service: its markup with
 // the buttons in one row, the create with its deadline read from text, and
 // the sweep.
 #include <gtest/gtest.h>

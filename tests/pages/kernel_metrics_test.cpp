@@ -1,4 +1,4 @@
-// The learning metrics page against the fake service: its tiles and note,
+// The learning metrics page against the local service: its tiles and note,
 // and what a failed or odd answer shows.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// The sign-in page against the fake service: what is sent, what a success
+// The sign-in page against the local service: what is sent, what a success
 // stores and shows, every kind of failure, and the busy button.
 #include <gtest/gtest.h>
 
@@ -104,7 +104,7 @@ TEST_F(LoginTest, EmptyInputsAreSentAsTheyAre) {
 
 // A port that nothing listens on any more.
 std::string closed_base_url() {
-    FakeService gone;
+    Server gone;
     EXPECT_TRUE(gone.start());
     std::string url = gone.base_url();
     gone.stop();

@@ -1,4 +1,4 @@
-// The orders page against the fake service: its form card and its list with
+// The orders page against the local service: its form card and its list with
 // a pay button on every row, placing and paying (each names the answered
 // order and loads the list again), and the failures of each.
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@ namespace orvan::testing {
 namespace {
 
 using namespace std::chrono_literals;
-using orvan::fake_service::json_quote;
+using orvan::local_service::json_quote;
 
 class OrdersTest : public AppTest {
 protected:

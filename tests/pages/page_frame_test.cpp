@@ -1,4 +1,4 @@
-// The page frame on a small list page of its own, against the fake service:
+// The page frame on a small list page of its own, against the local service:
 // the loader and its display, the reload counter, the ending of actions, row
 // keys, and what leaving the page drops.
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// The plans page against the fake service: its one read-only table, the
+// The plans page against the local service: its one read-only table, the
 // ticks of its permission columns, and what a failed load shows in its card.
 #include <gtest/gtest.h>
 

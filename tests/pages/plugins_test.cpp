@@ -1,4 +1,4 @@
-// The plugins page against the fake service: its markup from plain JSON
+// The plugins page against the local service: its markup from plain JSON
 // values, and the grant form and the three row buttons going through one
 // operation whose success text names the operation code.
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// The model providers page against the fake service: its markup, the
+// The model providers page against the local service: its markup, the
 // registration body (the API key only when typed), the completion test's
 // own paragraph, and the row delete by one encoded path segment.
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// The releases page against the fake service: one table in one card, each
+// The releases page against the local service: one table in one card, each
 // row's download a plain link, the list loaded without the token signed in
 // or not, and what a click on a download hands to the host.
 #include <gtest/gtest.h>

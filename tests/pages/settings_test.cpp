@@ -1,4 +1,4 @@
-// The settings page against the fake service: the current settings as tiles
+// The settings page against the local service: the current settings as tiles
 // in the first card, the form in the second, and a save that sends the key
 // and the value as typed, both as JSON strings, leaving the tiles as loaded.
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// The site navigation page against the fake service: its markup, the add
+// The site navigation page against the local service: its markup, the add
 // that reads the list anew and saves it whole with one entry more, and adds
 // made while another is under way, which wait for it.
 #include <fmt/format.h>

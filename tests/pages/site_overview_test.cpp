@@ -1,4 +1,4 @@
-// The site overview page against the fake service: the origin, the three
+// The site overview page against the local service: the origin, the three
 // counts and the navigation as plain links inside one card, loaded without
 // the token signed in or not, and what a click on a link hands to the host.
 #include <gtest/gtest.h>

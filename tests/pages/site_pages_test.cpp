@@ -1,4 +1,4 @@
-// The site page editor against the fake service: its markup, the save that
+// The site page editor against the local service: its markup, the save that
 // updates and, when the update fails for any reason, creates instead, the
 // check box, and the row's delete.
 #include <gtest/gtest.h>

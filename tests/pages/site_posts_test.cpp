@@ -1,4 +1,4 @@
-// The site post editor against the fake service: its markup, the publish
+// The site post editor against the local service: its markup, the publish
 // with its fixed members and the check box, and the row's delete.
 #include <gtest/gtest.h>
 

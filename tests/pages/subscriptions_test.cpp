@@ -1,4 +1,4 @@
-// The subscription page against the fake service: its tiles card before its
+// The subscription page against the local service: its tiles card before its
 // form card, subscribing (which names the answered plan and leaves the tiles
 // as loaded), and what a failed load or subscription shows.
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// The tenants page against the fake service: its one read-only table and
+// The tenants page against the local service: its one read-only table and
 // what a failed or refused load shows in its card.
 #include <gtest/gtest.h>
 

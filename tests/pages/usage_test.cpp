@@ -1,4 +1,4 @@
-// The usage page against the fake service: its tiles and its counts table
+// The usage page against the local service: its tiles and its counts table
 // in one card, the counts in key order, and what a failed load shows.
 #include <gtest/gtest.h>
 

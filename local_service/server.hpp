@@ -1,0 +1,90 @@
+// The local service's HTTP/1.1 server on 127.0.0.1. It records every request
+// as it came over the wire and answers from a script of routes (what the
+// integration tests set up); in stateful mode it serves the local service
+// (local_service.hpp): one account's sign-in and every operation on seeded
+// data, the program's and the end-to-end tests' mode.
+//
+//   Server service;
+//   ASSERT_TRUE(service.start());
+//   service.on("GET", "/api/health", Answer::data(R"({"ok":true})"));
+//   ... point ORVAN_API at service.base_url() and make requests ...
+//   auto seen = service.requests();
+//
+// Each connection is served on its own thread; keep-alive is honoured. A
+// route's pattern with a "?" matches the whole target, otherwise the target's
+// path; the method "*" matches every method; of several matching routes the
+// latest one answers. Scripted routes come before the local service, whenever
+// either was added. A request that neither answers gets HTTP 404 with an
+// envelope of code 404.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "local_service/account_service.hpp"
+#include "local_service/answer.hpp"
+#include "local_service/hold.hpp"
+#include "local_service/local_service.hpp"
+#include "local_service/recorded_request.hpp"
+#include "local_service/request_log.hpp"
+
+namespace orvan::local_service {
+
+class Server {
+public:
+    using Handler = std::function<Answer(const RecordedRequest&)>;
+
+    Server();
+    ~Server();  // stops
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Listens on 127.0.0.1:`port` (0: a free port). Once per service.
+    [[nodiscard]] std::expected<void, std::string> start(std::uint16_t port = 0);
+    // Closes the listener and every connection (held ones included) and joins
+    // their threads. Safe to call more than once.
+    void stop();
+
+    [[nodiscard]] std::uint16_t port() const;
+    // "http://127.0.0.1:<port>", without a trailing slash.
+    [[nodiscard]] std::string base_url() const;
+
+    void on(std::string method, std::string pattern, Answer answer);
+    void on(std::string method, std::string pattern, Handler handler);
+    // `pattern` answers with a redirect, and so on for `hops` redirects in
+    // all (302 with a relative Location adding "hop=N" to the query), the
+    // last target answering with `final_answer`. Any method follows it.
+    void redirect_chain(std::string method, std::string pattern, int hops, Answer final_answer);
+    // Requests to the route wait at the service until the hold is released.
+    [[nodiscard]] std::shared_ptr<Hold> hold(std::string method, std::string pattern, Answer answer);
+    // Removes every route, the local service included.
+    void clear_routes();
+
+    // Stateful mode: a freshly seeded local service for the account, in place
+    // of any served before.
+    std::shared_ptr<LocalService> serve_local(Account account);
+    // The same, giving the account (its tokens) only.
+    std::shared_ptr<AccountService> serve_account(Account account);
+    // An error text when the log file cannot be opened.
+    [[nodiscard]] std::optional<std::string> set_request_log(RequestLogOptions options);
+
+    // Every request received, in arrival order.
+    [[nodiscard]] std::vector<RecordedRequest> requests() const;
+    [[nodiscard]] std::size_t request_count() const;
+    [[nodiscard]] bool wait_for_requests(std::size_t count, std::chrono::milliseconds limit) const;
+    void clear_requests();
+
+    [[nodiscard]] std::size_t connections_accepted() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace orvan::local_service
