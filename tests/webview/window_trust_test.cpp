@@ -214,9 +214,14 @@ TEST_F(WindowTrustTest, ThePageRunsNoScriptButItsOwn) {
     run_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(wire.touched());
 
-    // The host's own batches still apply.
-    host_->apply({element(20, "p"), text(21, "仍然可用"), insert(21, 20), insert(20, 0)});
+    // The host's own batches still apply, and styles as the console gives
+    // them: a style element's text and style attributes.
+    host_->apply({element(20, "p"), attribute(20, "style", "margin-top:7px"), text(21, "仍然可用"), insert(21, 20),
+                  insert(20, 0), element(22, "style"), text(23, "#main > p { color: rgb(1, 2, 3); }"), insert(23, 22),
+                  insert(22, 0)});
     EXPECT_EQ(evaluate("document.querySelector('#main > p').textContent"), "仍然可用");
+    EXPECT_EQ(evaluate("getComputedStyle(document.querySelector('#main > p')).color"), "rgb(1, 2, 3)");
+    EXPECT_EQ(evaluate("getComputedStyle(document.querySelector('#main > p')).marginTop"), "7px");
 }
 
 // "Open Link" in WebKit's menu loads the address into the web view.
