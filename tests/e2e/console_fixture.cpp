@@ -278,7 +278,7 @@ std::optional<Image> ConsoleFixture::wait_for_settled_screen(const std::string& 
     return settled;
 }
 
-bool ConsoleFixture::wait_for_change(const Box& region, const Image& reference, std::chrono::milliseconds limit) {
+bool ConsoleFixture::wait_for_screen(const std::function<bool(const Image&)>& holds, std::chrono::milliseconds limit) {
     return wait_until(
         [&] {
             auto shot = capture();
@@ -286,22 +286,17 @@ bool ConsoleFixture::wait_for_change(const Box& region, const Image& reference, 
                 ADD_FAILURE() << shot.error();
                 return true;
             }
-            return !shot->same_within(reference, region);
+            return holds(*shot);
         },
         limit);
 }
 
+bool ConsoleFixture::wait_for_change(const Box& region, const Image& reference, std::chrono::milliseconds limit) {
+    return wait_for_screen([&](const Image& shot) { return !shot.same_within(reference, region); }, limit);
+}
+
 bool ConsoleFixture::wait_for_focus(const Box& element, std::chrono::milliseconds limit) {
-    return wait_until(
-        [&] {
-            auto shot = capture();
-            if (!shot) {
-                ADD_FAILURE() << shot.error();
-                return true;
-            }
-            return focus_ring_around(*shot, element);
-        },
-        limit);
+    return wait_for_screen([&](const Image& shot) { return focus_ring_around(shot, element); }, limit);
 }
 
 void ConsoleFixture::note_helpers() {

@@ -126,6 +126,8 @@ protected:
     std::optional<Image> wait_for_settled_screen(const std::string& name, const std::optional<Image>& unlike,
                                                  std::chrono::milliseconds limit);
 
+    // Whether a screenshot comes to show what `holds` looks for.
+    bool wait_for_screen(const std::function<bool(const Image&)>& holds, std::chrono::milliseconds limit);
     // Whether the screen inside `region` comes to differ from `reference`.
     bool wait_for_change(const Box& region, const Image& reference, std::chrono::milliseconds limit);
     // Whether the focus ring comes to show around `element`. Keys go to the

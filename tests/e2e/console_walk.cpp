@@ -53,23 +53,6 @@ Answer with_releases_linking_to(Answer answer, const std::vector<std::string>& l
 constexpr int kMenuPadding = 4;
 constexpr int kMenuItemHeight = 25;
 
-// The smallest box within `within` holding every pixel that differs between
-// the two screenshots.
-std::optional<Box> changed_box(const Image& a, const Image& b, const Box& within) {
-    int left = within.x + within.width, top = within.y + within.height, right = -1, bottom = -1;
-    for (int y = within.y; y < within.y + within.height; ++y) {
-        for (int x = within.x; x < within.x + within.width; ++x) {
-            if (a.pixel(x, y) == b.pixel(x, y)) continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-        }
-    }
-    if (right < 0) return std::nullopt;
-    return Box{left, top, right - left + 1, bottom - top + 1};
-}
-
 // A sidebar link under the pointer takes the second panel colour, the only
 // highlight a link has (the current page's looks like the others).
 bool lit_under_pointer(const Image& shot, const SidebarRow& row) {
@@ -232,12 +215,7 @@ void ConsoleWalk::choose_from_link_menu(const Box& link, int item, const std::st
     if (!ok(desktop_->click(menu->x + menu->width / 2, clicked_y))) return;
     park_pointer();
     // The menu has gone (and whatever the click chose has been done).
-    if (!wait_until(
-            [&] {
-                const auto now = capture();
-                return now && now->same_within(*before, *menu);
-            },
-            kStepLimit)) {
+    if (!wait_for_screen([&](const Image& now) { return now.same_within(*before, *menu); }, kStepLimit)) {
         (void)capture(name);
         ADD_FAILURE() << "the menu at " << describe(*menu) << " did not close after the click at y " << clicked_y
                       << " (see walk-" << name << ")";
@@ -251,7 +229,7 @@ std::optional<Box> ConsoleWalk::changed_box_once_settled(const Image& before, co
         [&] {
             const auto shot = capture(name);
             if (!shot) return false;
-            const auto box = changed_box(*shot, before, within);
+            const auto box = shot->changed_box(before, within);
             if (box && box == previous) settled = box;
             previous = box;
             return settled.has_value();

@@ -45,11 +45,17 @@ Rgb Image::pixel(int x, int y) const {
     return {rgb[at], rgb[at + 1], rgb[at + 2]};
 }
 
-std::optional<Box> Image::bounding_box(Rgb colour) const {
-    int left = width, top = height, right = -1, bottom = -1;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            if (pixel(x, y) != colour) continue;
+namespace {
+
+// The smallest box holding every pixel of `area` (clipped to the image) that matches.
+template <typename Matches>
+std::optional<Box> box_where(const Image& image, Box area, const Matches& matches) {
+    const int from_x = std::max(area.x, 0), from_y = std::max(area.y, 0);
+    const int to_x = std::min(area.x + area.width, image.width), to_y = std::min(area.y + area.height, image.height);
+    int left = to_x, top = to_y, right = -1, bottom = -1;
+    for (int y = from_y; y < to_y; ++y) {
+        for (int x = from_x; x < to_x; ++x) {
+            if (!matches(x, y)) continue;
             left = std::min(left, x);
             right = std::max(right, x);
             top = std::min(top, y);
@@ -58,6 +64,17 @@ std::optional<Box> Image::bounding_box(Rgb colour) const {
     }
     if (right < 0) return std::nullopt;
     return Box{left, top, right - left + 1, bottom - top + 1};
+}
+
+}  // namespace
+
+std::optional<Box> Image::bounding_box(Rgb colour) const {
+    return box_where(*this, {0, 0, width, height}, [&](int x, int y) { return pixel(x, y) == colour; });
+}
+
+std::optional<Box> Image::changed_box(const Image& other, Box within) const {
+    if (width != other.width || height != other.height) return within;
+    return box_where(*this, within, [&](int x, int y) { return pixel(x, y) != other.pixel(x, y); });
 }
 
 bool Image::same_within(const Image& other, Box box) const {

@@ -44,6 +44,9 @@ struct Image {
     [[nodiscard]] Rgb pixel(int x, int y) const;
     // The smallest box holding every pixel of exactly `colour`; none when there is none.
     [[nodiscard]] std::optional<Box> bounding_box(Rgb colour) const;
+    // The smallest box inside `within` (clipped to the image) holding every
+    // pixel that differs from `other`; none when none does.
+    [[nodiscard]] std::optional<Box> changed_box(const Image& other, Box within) const;
     // Whether both images hold the same pixels inside `box` (clipped to the image).
     [[nodiscard]] bool same_within(const Image& other, Box box) const;
     friend bool operator==(const Image&, const Image&) = default;
