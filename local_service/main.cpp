@@ -28,7 +28,7 @@ constexpr std::string_view kUsage =
     "  --port N      port on 127.0.0.1 (0, the default: a free port)\n"
     "  --email E     the account's e-mail address\n"
     "  --password P  the account's password\n"
-    "  --log FILE    also append each request, with its body, to FILE\n"
+    "  --log FILE    also append each request, with its body (secrets redacted), to FILE\n"
     "  --fail OPERATION=KIND\n"
     "                make one operation (as the console names them: audit_list,\n"
     "                gate_check, auth_login, ...) fail, repeatable; KIND is\n"

@@ -152,7 +152,12 @@ void Server::Impl::record(const RecordedRequest& request) {
         if (keep_requests) requests.push_back(request);
     }
     recorded.notify_all();
-    log.write(request);
+    std::shared_ptr<LocalService> service;
+    {
+        std::lock_guard lock(routes_mutex);
+        service = local;
+    }
+    log.write(request, service ? service->secret_positions(request) : std::vector<std::size_t>{});
 }
 
 std::pair<Server::Handler, std::shared_ptr<Hold>> Server::Impl::route_for(
