@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <vector>
 
 namespace orvan::local_service::wire {
@@ -25,8 +26,9 @@ std::string_view trim_blanks(std::string_view text) {
     return text;
 }
 
-// The comma-separated elements of every value of a field, blanks trimmed.
-std::vector<std::string_view> list_elements(const std::vector<std::string>& values) {
+// The comma-separated elements of a field's values, blanks trimmed; they
+// point into `values`.
+std::vector<std::string_view> list_elements(std::span<const std::string> values) {
     std::vector<std::string_view> elements;
     for (const std::string_view value : values) {
         std::string_view rest = value;
@@ -40,8 +42,8 @@ std::vector<std::string_view> list_elements(const std::vector<std::string>& valu
     return elements;
 }
 
-bool contains_token(std::string_view list, std::string_view token) {
-    return std::ranges::any_of(list_elements({std::string(list)}),
+bool contains_token(const std::string& list, std::string_view token) {
+    return std::ranges::any_of(list_elements(std::span(&list, 1)),
                                [&](std::string_view element) { return same_header_name(element, token); });
 }
 
@@ -217,7 +219,8 @@ std::expected<RecordedRequest, ReadFailure> Connection::read_request() {
     std::uint64_t length = 0;
     if (chunked) {
         if (!length_fields.empty()) return refused(400, "Content-Length together with Transfer-Encoding");
-        const auto codings = list_elements(request.header_values("Transfer-Encoding"));
+        const auto coding_fields = request.header_values("Transfer-Encoding");
+        const auto codings = list_elements(coding_fields);
         if (codings.size() != 1 || !same_header_name(codings.front(), "chunked")) {
             return refused(501, "transfer coding not implemented: only chunked is");
         }
