@@ -13,8 +13,9 @@
 // Each connection is served on its own thread, at most `Limits::connections`
 // at once (the others wait in the listen queue); keep-alive is honoured. What
 // a client may send is bounded (limits.hpp); a request past a bound is
-// answered with that status and an envelope, and not recorded. A
-// route's pattern with a "?" matches the whole target, otherwise the target's
+// answered with that status and an envelope, and not recorded.
+//
+// A route's pattern with a "?" matches the whole target, otherwise the target's
 // path; the method "*" matches every method; of several matching routes the
 // latest one answers. Scripted routes come before the local service, whenever
 // either was added. A request that neither answers gets HTTP 404 with an
