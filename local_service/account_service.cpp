@@ -2,6 +2,8 @@
 
 #include <random>
 
+#include "local_service/body_fields.hpp"
+
 namespace orvan::local_service {
 
 namespace {
@@ -28,7 +30,7 @@ std::string random_token() {
 AccountService::AccountService(Account account) : account_(std::move(account)) {}
 
 Reply AccountService::sign_in(std::string_view body_text) {
-    const auto body = Json::parse(body_text, nullptr, /*allow_exceptions=*/false);
+    const auto body = parse_body(body_text);
     if (!body.is_object()) return std::unexpected(bad_request("invalid request body"));
     const auto email = body.find("email");
     const auto password = body.find("password");

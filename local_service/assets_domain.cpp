@@ -48,7 +48,8 @@ public:
 
     void add_operations(Router& router) override {
         add(router, "provider_list", "GET", "/api/providers", &AssetsDomain::provider_list);
-        add(router, "provider_create", "POST", "/api/providers", &AssetsDomain::provider_create);
+        // api_key after name, protocol, base_url and model.
+        add(router, "provider_create", "POST", "/api/providers", &AssetsDomain::provider_create, Access::token, {4});
         add(router, "provider_delete", "DELETE", "/api/providers/{}", &AssetsDomain::provider_delete);
         add(router, "model_completion", "POST", "/api/models/completions", &AssetsDomain::model_completion);
         add(router, "plugin_list", "GET", "/api/plugins", &AssetsDomain::plugin_list);

@@ -8,10 +8,39 @@ namespace {
 
 std::string backticked(std::string_view key) { return "`" + std::string(key) + "`"; }
 
+// Whether the text's arrays and objects nest at most `limit` deep. Strings
+// are skipped; whether the text is JSON at all is the parser's to say.
+bool nests_within(std::string_view text, std::size_t limit) {
+    std::size_t depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                in_string = false;
+            }
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return false;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
+Json parse_body(std::string_view body) {
+    if (!nests_within(body, kBodyNesting)) return Json(Json::value_t::discarded);
+    return Json::parse(body, nullptr, /*allow_exceptions=*/false);
+}
+
 BodyFields::BodyFields(std::string_view body)
-    : body_(Json::parse(body, nullptr, /*allow_exceptions=*/false)) {
+    : body_(parse_body(body)) {
     if (!body_.is_object()) {
         body_ = Json::object();
         refuse("invalid request body");

@@ -14,9 +14,16 @@
 #include <string>
 #include <string_view>
 
+#include "local_service/limits.hpp"
 #include "local_service/reply.hpp"
 
 namespace orvan::local_service {
+
+// A request body's JSON, discarded (`is_discarded()`) when the text is no
+// JSON or nests deeper than kBodyNesting: what is kept is written back in
+// answers, and a deeper tree would take the writer's recursion past the
+// thread's stack.
+[[nodiscard]] Json parse_body(std::string_view body);
 
 class BodyFields {
 public:

@@ -40,13 +40,15 @@ protected:
     // Adds an operation answered by one of the domain's own members.
     template <class Self>
     void add(Router& router, std::string name, std::string method, std::string path,
-             Reply (Self::*member)(const OperationCall&), Access access = Access::token) {
+             Reply (Self::*member)(const OperationCall&), Access access = Access::token,
+             std::vector<std::size_t> secret_positions = {}) {
         auto* self = static_cast<Self*>(this);
         router.add({.name = std::move(name),
                     .method = std::move(method),
                     .path = std::move(path),
                     .access = access,
-                    .handler = [self, member](const OperationCall& call) { return (self->*member)(call); }});
+                    .handler = [self, member](const OperationCall& call) { return (self->*member)(call); },
+                    .secret_positions = std::move(secret_positions)});
     }
 };
 

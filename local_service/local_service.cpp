@@ -37,7 +37,8 @@ LocalService::LocalService(Account account)
                  .access = Access::open,
                  .handler = [account = account_.get()](const OperationCall& call) {
                      return account->sign_in(call.request.body);
-                 }});
+                 },
+                 .secret_positions = {1}});  // password, after email
     for (const auto& domain : domains_) {
         domain->set_account(account_->account());
         domain->add_operations(router_);
@@ -68,6 +69,10 @@ std::optional<Answer> LocalService::answer(const RecordedRequest& request) {
     Answer answer = envelope_of(reply);
     if (failure && failure->kind == Failure::Kind::slow) answer.delay = failure->delay;
     return answer;
+}
+
+std::vector<std::size_t> LocalService::secret_positions(const RecordedRequest& request) const {
+    return router_.secret_positions(request.method, request.path());
 }
 
 std::expected<void, std::string> LocalService::fail(std::string_view operation, Failure failure) {

@@ -6,6 +6,7 @@
 //
 // Prints its base URL on the first line of standard output, then one line per
 // request received; runs until SIGINT or SIGTERM.
+#include <malloc.h>
 #include <signal.h>
 
 #include <charconv>
@@ -27,7 +28,7 @@ constexpr std::string_view kUsage =
     "  --port N      port on 127.0.0.1 (0, the default: a free port)\n"
     "  --email E     the account's e-mail address\n"
     "  --password P  the account's password\n"
-    "  --log FILE    also append each request, with its body, to FILE\n"
+    "  --log FILE    also append each request, with its body (secrets redacted), to FILE\n"
     "  --fail OPERATION=KIND\n"
     "                make one operation (as the console names them: audit_list,\n"
     "                gate_check, auth_login, ...) fail, repeatable; KIND is\n"
@@ -98,6 +99,11 @@ int main(int argc, char** argv) {
     }
     const auto* options = &std::get<Options>(parsed);
 
+    // A body's buffers (up to the body limit) are mapped apart and given back
+    // when freed; glibc's moving threshold would keep them in the threads'
+    // heaps after the connection ends.
+    mallopt(M_MMAP_THRESHOLD, 128 << 10);
+
     // Blocked before any thread starts, so that only sigwait() sees them.
     sigset_t stop_signals;
     sigemptyset(&stop_signals);
@@ -106,6 +112,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
     orvan::local_service::Server service;
+    service.keep_requests(false);  // nobody here reads them back
     const auto local = service.serve_local({.email = options->email, .password = options->password});
     for (const auto& rule : options->failures) {
         if (auto set = local->fail(rule.operation, rule.failure); !set) {

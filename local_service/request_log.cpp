@@ -2,39 +2,121 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
+
+#include "local_service/answer.hpp"
+#include "local_service/limits.hpp"
 
 namespace orvan::local_service {
 
-std::string redact_body(const std::string& body) {
-    static constexpr std::string_view kSecrets[] = {"password", "api_key"};
-    auto parsed = nlohmann::ordered_json::parse(body, nullptr, /*allow_exceptions=*/false);
-    if (!parsed.is_object()) return body;
-    bool redacted = false;
-    for (const auto secret : kSecrets) {
-        if (!parsed.contains(secret)) continue;
-        parsed[secret] = "[redacted]";
-        redacted = true;
+namespace {
+
+constexpr std::string_view kRedacted = R"("[redacted]")";
+constexpr std::array<std::string_view, 3> kSecretNames = {"password", "api_key", "token"};
+
+// Writes the JSON that the parser reports, event by event, with the secrets
+// replaced; no tree is built, so a body costs its text once more at most.
+// Gives up (the parse fails) past kBodyNesting levels.
+class RedactingWriter {
+public:
+    explicit RedactingWriter(std::span<const std::size_t> secret_positions) : secret_positions_(secret_positions) {}
+
+    bool null() { return scalar("null"); }
+    bool boolean(bool value) { return scalar(value ? "true" : "false"); }
+    bool number_integer(std::int64_t value) { return scalar(std::to_string(value)); }
+    bool number_unsigned(std::uint64_t value) { return scalar(std::to_string(value)); }
+    // The number as the text wrote it.
+    bool number_float(double, const std::string& text) { return scalar(text); }
+    bool string(std::string& value) { return scalar(json_quote(value)); }
+    bool binary(nlohmann::ordered_json::binary_t&) { return false; }  // never in a JSON text
+    bool start_object(std::size_t) { return open('{'); }
+    bool end_object() { return close('}'); }
+    bool start_array(std::size_t) { return open('['); }
+    bool end_array() { return close(']'); }
+    bool key(std::string& name) {
+        if (skipped_levels_ > 0) return true;
+        separate();
+        out_ += json_quote(name);
+        out_ += ':';
+        secret_member_ = std::ranges::find(kSecretNames, name) != kSecretNames.end();
+        return true;
     }
-    if (!redacted) return body;
-    return parsed.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+    [[nodiscard]] std::string take() { return std::move(out_); }
+
+private:
+    struct Level {
+        bool array;
+        std::size_t members = 0;
+    };
+
+    void separate() {
+        if (levels_.back().members++ > 0) out_ += ',';
+    }
+    // Whether the value now beginning is a secret.
+    bool secret_value() {
+        if (levels_.empty()) return false;
+        if (!levels_.back().array) return std::exchange(secret_member_, false);
+        const std::size_t position = levels_.back().members;
+        separate();
+        return std::ranges::find(secret_positions_, position) != secret_positions_.end();
+    }
+    bool scalar(std::string_view text) {
+        if (skipped_levels_ == 0) out_ += secret_value() ? kRedacted : text;
+        return true;
+    }
+    bool open(char bracket) {
+        if (levels_.size() + skipped_levels_ >= kBodyNesting) return false;
+        if (skipped_levels_ > 0) {
+            ++skipped_levels_;
+        } else if (secret_value()) {
+            out_ += kRedacted;
+            skipped_levels_ = 1;  // what it holds is not written
+        } else {
+            out_ += bracket;
+            levels_.push_back({.array = bracket == '['});
+        }
+        return true;
+    }
+    bool close(char bracket) {
+        if (skipped_levels_ > 0) {
+            --skipped_levels_;
+        } else {
+            out_ += bracket;
+            levels_.pop_back();
+        }
+        return true;
+    }
+
+    std::span<const std::size_t> secret_positions_;
+    std::vector<Level> levels_;
+    std::size_t skipped_levels_ = 0;  // inside a redacted array or object
+    bool secret_member_ = false;      // the member whose key came last is a secret
+    std::string out_;
+};
+
+}  // namespace
+
+std::string logged_body(std::string_view body, std::span<const std::size_t> secret_positions) {
+    if (body.empty()) return {};
+    RedactingWriter writer(secret_positions);
+    if (!nlohmann::ordered_json::sax_parse(body, &writer)) {
+        return "(" + std::to_string(body.size()) + " bytes that did not parse as JSON)";
+    }
+    return writer.take();
 }
 
-std::string log_line(const RecordedRequest& request, bool with_body) {
+std::string log_line(const RecordedRequest& request, bool with_body, std::span<const std::size_t> secret_positions) {
     std::string line = request.method + " " + request.target + " authorization=";
     line += request.header_count("Authorization") > 0 ? "yes" : "no";
-    if (with_body) {
-        line += " body=";
-        for (const char c : redact_body(request.body)) {
-            switch (c) {
-                case '\n': line += "\\n"; break;
-                case '\r': line += "\\r"; break;
-                case '\\': line += "\\\\"; break;
-                default: line += c;
-            }
-        }
-    }
+    if (with_body) line += " body=" + logged_body(request.body, secret_positions);
     return line;
 }
 
@@ -56,7 +138,7 @@ std::optional<std::string> RequestLog::configure(RequestLogOptions options) {
     return std::nullopt;
 }
 
-void RequestLog::write(const RecordedRequest& request) {
+void RequestLog::write(const RecordedRequest& request, std::span<const std::size_t> secret_positions) {
     std::lock_guard lock(mutex_);
     if (standard_output_) {
         const std::string line = log_line(request, false) + "\n";
@@ -64,7 +146,7 @@ void RequestLog::write(const RecordedRequest& request) {
         std::fflush(stdout);
     }
     if (file_) {
-        const std::string line = log_line(request, true) + "\n";
+        const std::string line = log_line(request, true, secret_positions) + "\n";
         std::fwrite(line.data(), 1, line.size(), file_);
         std::fflush(file_);
     }

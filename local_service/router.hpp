@@ -11,6 +11,7 @@
 // is the audit path; an encoded slash stays inside its segment.
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -39,6 +40,10 @@ struct Operation {
     std::string path;
     Access access = Access::token;
     OperationHandler handler;
+    // Where the secret fields of its body's record (a password, an API key)
+    // stand in the record's array form, from 0: the request log redacts them
+    // there, an array carrying no names.
+    std::vector<std::size_t> secret_positions = {};
 };
 
 struct RouteMatch {
@@ -59,6 +64,8 @@ public:
     // `path` is the request target up to its "?".
     [[nodiscard]] std::expected<RouteMatch, RouteMiss> find(std::string_view method, std::string_view path) const;
     [[nodiscard]] bool has(std::string_view name) const;
+    // The found operation's secret_positions; none for a request of no operation.
+    [[nodiscard]] std::vector<std::size_t> secret_positions(std::string_view method, std::string_view path) const;
 
 private:
     struct Entry {

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -52,6 +53,10 @@ std::string with_hop(const std::string& pattern, int hop) {
 }  // namespace
 
 struct Server::Impl {
+    explicit Impl(Limits limits) : limits(limits) {}
+
+    const Limits limits;
+
     mutable std::mutex routes_mutex;
     std::vector<Route> routes;
     std::shared_ptr<LocalService> local;
@@ -59,21 +64,25 @@ struct Server::Impl {
     mutable std::mutex record_mutex;
     mutable std::condition_variable recorded;
     std::vector<RecordedRequest> requests;
+    bool keep_requests = true;
 
     RequestLog log;
 
     int listener = -1;
     int stop_event = -1;
+    int finished_event = -1;  // readable once a connection's thread is done
     std::uint16_t port = 0;
     bool started = false;
     std::atomic<bool> stopping{false};
     std::atomic<std::size_t> accepted{0};
     std::thread acceptor;
-    std::mutex connections_mutex;
+    mutable std::mutex connections_mutex;
     std::list<std::unique_ptr<ConnectionSlot>> connections;
 
     void accept_loop();
-    void reap_finished();
+    void accept_one();
+    // Joins the threads that are done; how many connections are left.
+    std::size_t reap_finished();
     void serve(int fd);
     void record(const RecordedRequest& request);
     std::pair<Handler, std::shared_ptr<Hold>> route_for(const RecordedRequest& request) const;
@@ -83,32 +92,44 @@ struct Server::Impl {
 };
 
 void Server::Impl::accept_loop() {
-    pollfd watched[2] = {{listener, POLLIN, 0}, {stop_event, POLLIN, 0}};
     for (;;) {
-        const int ready = ::poll(watched, 2, 200);
-        if (stopping.load() || (watched[1].revents & POLLIN)) return;
-        reap_finished();
-        if (ready <= 0 || !(watched[0].revents & POLLIN)) continue;
-        const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
-            // Out of descriptors: let the finished connections go first.
-            if (errno == EMFILE || errno == ENFILE) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            continue;
+        // At the bound the listener is not watched: new connections wait in its queue.
+        const bool room = reap_finished() < limits.connections;
+        pollfd watched[3] = {{stop_event, POLLIN, 0}, {finished_event, POLLIN, 0}, {room ? listener : -1, POLLIN, 0}};
+        const int ready = ::poll(watched, 3, -1);
+        if (stopping.load() || (watched[0].revents & POLLIN)) return;
+        if (ready < 0) continue;
+        if (watched[1].revents & POLLIN) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const auto drained = ::read(finished_event, &count, sizeof count);
         }
-        accepted.fetch_add(1);
-        std::lock_guard lock(connections_mutex);
-        auto& slot = connections.emplace_back(std::make_unique<ConnectionSlot>());
-        slot->fd = fd;
-        ConnectionSlot* raw = slot.get();
-        slot->thread = std::thread([this, raw] {
-            serve(raw->fd);
-            raw->done.store(true);
-        });
+        if (watched[2].revents & POLLIN) accept_one();
     }
 }
 
-void Server::Impl::reap_finished() {
+void Server::Impl::accept_one() {
+    const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) {
+        // Out of descriptors: let the finished connections go first.
+        if (errno == EMFILE || errno == ENFILE) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return;
+    }
+    accepted.fetch_add(1);
+    std::lock_guard lock(connections_mutex);
+    auto& slot = connections.emplace_back(std::make_unique<ConnectionSlot>());
+    slot->fd = fd;
+    ConnectionSlot* raw = slot.get();
+    slot->thread = std::thread([this, raw] {
+        serve(raw->fd);
+        raw->done.store(true);
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(finished_event, &one, sizeof one);
+    });
+}
+
+std::size_t Server::Impl::reap_finished() {
     std::list<std::unique_ptr<ConnectionSlot>> finished;
+    std::size_t left = 0;
     {
         std::lock_guard lock(connections_mutex);
         for (auto it = connections.begin(); it != connections.end();) {
@@ -116,20 +137,27 @@ void Server::Impl::reap_finished() {
             if ((*it)->done.load()) finished.splice(finished.end(), connections, it);
             it = next;
         }
+        left = connections.size();
     }
     for (auto& slot : finished) {
         slot->thread.join();
         ::close(slot->fd);
     }
+    return left;
 }
 
 void Server::Impl::record(const RecordedRequest& request) {
     {
         std::lock_guard lock(record_mutex);
-        requests.push_back(request);
+        if (keep_requests) requests.push_back(request);
     }
     recorded.notify_all();
-    log.write(request);
+    std::shared_ptr<LocalService> service;
+    {
+        std::lock_guard lock(routes_mutex);
+        service = local;
+    }
+    log.write(request, service ? service->secret_positions(request) : std::vector<std::size_t>{});
 }
 
 std::pair<Server::Handler, std::shared_ptr<Hold>> Server::Impl::route_for(
@@ -167,12 +195,12 @@ bool Server::Impl::wait_out(std::chrono::milliseconds delay) const {
 }
 
 void Server::Impl::serve(int fd) {
-    wire::Connection connection(fd);
+    wire::Connection connection(fd, limits, stop_event);
     while (!stopping.load()) {
         auto request = connection.read_request();
         if (!request) {
-            if (request.error() == wire::ReadError::Malformed) {
-                (void)connection.write_all(wire::serialise(Answer::text(400, "malformed request"), true));
+            if (request.error().answered()) {
+                (void)connection.write_all(wire::serialise(wire::refusal_answer(request.error()), true));
                 connection.finish_sending(kLingerMilliseconds);
             }
             return;
@@ -200,7 +228,7 @@ void Server::Impl::serve(int fd) {
     }
 }
 
-Server::Server() : impl_(std::make_unique<Impl>()) {}
+Server::Server(Limits limits) : impl_(std::make_unique<Impl>(limits)) {}
 
 Server::~Server() { stop(); }
 
@@ -228,6 +256,8 @@ std::expected<void, std::string> Server::start(std::uint16_t port) {
     s.port = ntohs(address.sin_port);
     s.stop_event = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (s.stop_event < 0) return failure("eventfd");
+    s.finished_event = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (s.finished_event < 0) return failure("eventfd");
     s.started = true;
     s.acceptor = std::thread([&s] { s.accept_loop(); });
     return {};
@@ -250,8 +280,10 @@ void Server::stop() {
     s.connections.clear();
     ::close(s.listener);
     ::close(s.stop_event);
+    ::close(s.finished_event);
     s.listener = -1;
     s.stop_event = -1;
+    s.finished_event = -1;
 }
 
 std::uint16_t Server::port() const { return impl_->port; }
@@ -306,6 +338,12 @@ std::optional<std::string> Server::set_request_log(RequestLogOptions options) {
     return impl_->log.configure(std::move(options));
 }
 
+void Server::keep_requests(bool keep) {
+    std::lock_guard lock(impl_->record_mutex);
+    impl_->keep_requests = keep;
+    if (!keep) std::vector<RecordedRequest>().swap(impl_->requests);
+}
+
 std::vector<RecordedRequest> Server::requests() const {
     std::lock_guard lock(impl_->record_mutex);
     return impl_->requests;
@@ -327,5 +365,11 @@ void Server::clear_requests() {
 }
 
 std::size_t Server::connections_accepted() const { return impl_->accepted.load(); }
+
+std::size_t Server::connections_open() const {
+    std::lock_guard lock(impl_->connections_mutex);
+    return static_cast<std::size_t>(
+        std::ranges::count_if(impl_->connections, [](const auto& slot) { return !slot->done.load(); }));
+}
 
 }  // namespace orvan::local_service

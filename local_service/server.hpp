@@ -10,8 +10,12 @@
 //   ... point ORVAN_API at service.base_url() and make requests ...
 //   auto seen = service.requests();
 //
-// Each connection is served on its own thread; keep-alive is honoured. A
-// route's pattern with a "?" matches the whole target, otherwise the target's
+// Each connection is served on its own thread, at most `Limits::connections`
+// at once (the others wait in the listen queue); keep-alive is honoured. What
+// a client may send is bounded (limits.hpp); a request past a bound is
+// answered with that status and an envelope, and not recorded.
+//
+// A route's pattern with a "?" matches the whole target, otherwise the target's
 // path; the method "*" matches every method; of several matching routes the
 // latest one answers. Scripted routes come before the local service, whenever
 // either was added. A request that neither answers gets HTTP 404 with an
@@ -30,6 +34,7 @@
 #include "local_service/account_service.hpp"
 #include "local_service/answer.hpp"
 #include "local_service/hold.hpp"
+#include "local_service/limits.hpp"
 #include "local_service/local_service.hpp"
 #include "local_service/recorded_request.hpp"
 #include "local_service/request_log.hpp"
@@ -40,7 +45,7 @@ class Server {
 public:
     using Handler = std::function<Answer(const RecordedRequest&)>;
 
-    Server();
+    explicit Server(Limits limits = {});
     ~Server();  // stops
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
@@ -74,6 +79,10 @@ public:
     // An error text when the log file cannot be opened.
     [[nodiscard]] std::optional<std::string> set_request_log(RequestLogOptions options);
 
+    // Whether requests() keeps every request (so by default). The program,
+    // which never asks, turns it off: its memory then stays flat however
+    // long it runs.
+    void keep_requests(bool keep);
     // Every request received, in arrival order.
     [[nodiscard]] std::vector<RecordedRequest> requests() const;
     [[nodiscard]] std::size_t request_count() const;
@@ -81,6 +90,8 @@ public:
     void clear_requests();
 
     [[nodiscard]] std::size_t connections_accepted() const;
+    // Connections being served now (each on its thread).
+    [[nodiscard]] std::size_t connections_open() const;
 
 private:
     struct Impl;

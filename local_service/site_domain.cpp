@@ -84,7 +84,7 @@ std::expected<Post, Refusal> post_from(std::string_view text) {
 
 // The whole navigation: a JSON array of entries, each refused by its index.
 std::expected<std::vector<NavEntry>, Refusal> navigation_from(std::string_view text) {
-    const Json list = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    const Json list = parse_body(text);
     if (!list.is_array()) {
         return std::unexpected(bad_request("invalid request body: the navigation must be a JSON array of entries"));
     }

@@ -357,6 +357,27 @@ TEST_F(LocalServiceTest, RefusesWhatARealServiceWould) {
     EXPECT_EQ(status(), json::parse(AccountService::status_view_json()));
 }
 
+TEST_F(LocalServiceTest, BodiesNestedDeeperThanTheBoundAreRefusedAndTheServiceStays) {
+    auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    auto append = [&](std::size_t depth) {
+        return call("POST", "/api/kernel/audit", R"({"kind":"deep","subject":"s","payload":)" + nested(depth) + "}");
+    };
+    const json invalid{{"code", 400}, {"message", "invalid request body"}};
+    // The body's object is the first level, so its payload may nest one less.
+    ASSERT_EQ(append(kBodyNesting - 1).envelope["code"], 0);
+    EXPECT_EQ(append(kBodyNesting).envelope, invalid);
+    EXPECT_EQ(append(300'000).envelope, invalid);  // within the body limit; it used to bring the service down
+    EXPECT_EQ(send("POST", "/api/auth/login", R"({"email":"op@example.org","password":"pw 1","x":)" +
+                                                 nested(300'000) + "}", std::nullopt).envelope,
+              invalid);
+    EXPECT_EQ(call("POST", "/api/site/nav", "[" + nested(300'000) + "]").envelope["code"], 400);
+
+    // What was kept is answered whole.
+    const auto deep = get("/api/kernel/audit?limit=100&offset=0&kind=deep");
+    ASSERT_EQ(deep.size(), 1u);
+    EXPECT_EQ(deep[0]["payload"].dump(), nested(kBodyNesting - 1));
+}
+
 TEST_F(LocalServiceTest, ConcurrentWritesAreAllKept) {
     constexpr int kThreads = 8;
     constexpr int kEach = 10;

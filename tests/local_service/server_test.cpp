@@ -234,6 +234,9 @@ TEST_F(AccountServiceTest, LogFileHoldsOneLinePerRequestWithoutSecrets) {
     const auto login = nlohmann::json::parse(
         call("POST", "/api/auth/login", "", R"({"email":"op@example.org","password":"pw 1"})"));
     const std::string token = login["data"]["token"];
+    // The array forms, refused by the service, carry their secrets by position only.
+    (void)call("POST", "/api/auth/login", "", R"(["op@example.org","pw 1"])");
+    (void)call("POST", "/api/providers", "", R"(["p","openai","https://x.example","m","sk-secret"])");
     (void)call("GET", "/api/kernel/status", "Authorization: Bearer " + token + "\r\n", "");
     (void)call("POST", "/api/x", "", "line\nbreak");
 
@@ -242,9 +245,11 @@ TEST_F(AccountServiceTest, LogFileHoldsOneLinePerRequestWithoutSecrets) {
     text << in.rdbuf();
     EXPECT_EQ(text.str(),
               "POST /api/auth/login authorization=no body={\"email\":\"op@example.org\",\"password\":\"[redacted]\"}\n"
+              "POST /api/auth/login authorization=no body=[\"op@example.org\",\"[redacted]\"]\n"
+              "POST /api/providers authorization=no body=[\"p\",\"openai\",\"https://x.example\",\"m\",\"[redacted]\"]\n"
               "GET /api/kernel/status authorization=yes body=\n"
-              "POST /api/x authorization=no body=line\\nbreak\n");
-    EXPECT_EQ(text.str().find(token), std::string::npos);
+              "POST /api/x authorization=no body=(10 bytes that did not parse as JSON)\n");
+    for (const std::string& secret : {"pw 1"s, "sk-secret"s, token}) EXPECT_EQ(text.str().find(secret), std::string::npos);
     std::filesystem::remove(path);
 }
 

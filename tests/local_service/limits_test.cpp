@@ -1,0 +1,231 @@
+// The server's limits seen from a plain socket: each bound passed gets its
+// status with an envelope of that code and the connection closes, nothing of
+// the request is recorded; what stays within every bound is served as before.
+#include "local_service/limits.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "local_service/server.hpp"
+#include "raw_client.hpp"
+
+namespace orvan::local_service {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+
+const Limits kLimits;
+
+struct Refused {
+    int status = 0;
+    nlohmann::json envelope;
+    bool closes = false;
+};
+
+Refused refused(const std::string& response) {
+    Refused out;
+    if (response.starts_with("HTTP/1.1 ")) out.status = std::stoi(response.substr(9, 3));
+    out.envelope = nlohmann::json::parse(body_of(response), nullptr, /*allow_exceptions=*/false);
+    out.closes = response.find("\r\nConnection: close\r\n") != std::string::npos;
+    return out;
+}
+
+std::string post_chunked(const std::string& chunks) {
+    return "POST /api/x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks;
+}
+
+std::string chunk(std::size_t size) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%zx\r\n", size);
+    return line + std::string(size, 'a') + "\r\n";
+}
+
+std::string headers(std::size_t count, std::size_t value_bytes = 1) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) out += "X-" + std::to_string(i) + ": " + std::string(value_bytes, 'v') + "\r\n";
+    return out;
+}
+
+class LimitsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(service.start());
+        service.on("*", "/api/x", Answer::data("1"));
+    }
+    std::string exchange(const std::string& request) {
+        Socket client(service.port());
+        client.send(request);
+        return client.read_to_close();
+    }
+    Server service;
+};
+
+struct RefusalCase {
+    const char* name;
+    std::string request;
+    int status;
+    std::string message;
+};
+
+TEST_F(LimitsTest, EachBoundPassedGetsItsStatusAndAnEnvelopeThenTheConnectionCloses) {
+    const std::string body_over = "request body over 1048576 bytes";
+    const RefusalCase cases[] = {
+        {"bare LF in the request line", "GET /api/x HTTP/1.1\nHost: h\r\n\r\n", 400, "line end without CR"},
+        {"bare LF ending a field", "GET /api/x HTTP/1.1\r\nHost: h\n\r\n", 400, "line end without CR"},
+        {"a head of bare LFs only", "GET /api/x HTTP/1.1\nHost: h\n\n", 400, "line end without CR"},
+        {"bare CR in a field", "GET /api/x HTTP/1.1\r\nHost: a\rb\r\n\r\n", 400, "CR without LF"},
+        {"conflicting Content-Length fields",
+         "POST /api/x HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nabc", 400,
+         "conflicting Content-Length values"},
+        {"conflicting Content-Length list", "POST /api/x HTTP/1.1\r\nContent-Length: 3, 2\r\n\r\nabc", 400,
+         "conflicting Content-Length values"},
+        {"Content-Length not a number", "POST /api/x HTTP/1.1\r\nContent-Length: -3\r\n\r\nabc", 400,
+         "invalid Content-Length"},
+        {"Content-Length with chunked",
+         "POST /api/x HTTP/1.1\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400,
+         "Content-Length together with Transfer-Encoding"},
+        {"a coding other than chunked", "POST /api/x HTTP/1.1\r\nTransfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n",
+         501, "transfer coding not implemented: only chunked is"},
+        {"Content-Length over the body limit", "POST /api/x HTTP/1.1\r\nContent-Length: 1048577\r\n\r\n", 413,
+         body_over},
+        {"Content-Length past 64 bits",
+         "POST /api/x HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n", 413, body_over},
+        {"request line over 8 KiB", "GET /" + std::string(8192 - 13, 'a') + " HTTP/1.1\r\n\r\n", 414,
+         "request line over 8192 bytes"},
+        {"request line over 8 KiB, no line end yet", "GET /" + std::string(9000, 'a'), 414,
+         "request line over 8192 bytes"},
+        {"101 header fields", "GET /api/x HTTP/1.1\r\n" + headers(101) + "\r\n", 431, "more than 100 header fields"},
+        {"header section over 16 KiB", "GET /api/x HTTP/1.1\r\n" + headers(4, 4096) + "\r\n", 431,
+         "header section over 16384 bytes"},
+        {"one header field over 16 KiB, no line end yet", "GET /api/x HTTP/1.1\r\nX: " + std::string(17000, 'v'),
+         431, "header section over 16384 bytes"},
+        {"chunk-size line over 1 KiB, no line end yet", post_chunked(std::string(2000, '1')), 400,
+         "chunk-size line over 1024 bytes"},
+        {"chunk-size line over 1 KiB in extensions", post_chunked("1;" + std::string(1100, 'e') + "\r\na\r\n0\r\n\r\n"),
+         400, "chunk-size line over 1024 bytes"},
+        {"chunk size beyond the body limit", post_chunked("100001\r\n"), 413, body_over},
+        {"chunk size past 64 bits", post_chunked("FFFFFFFFFFFFFFFFFFFF\r\n"), 413, body_over},
+        {"chunks adding up past the body limit", post_chunked(chunk(1 << 19) + chunk(1 << 19) + chunk(1)), 413,
+         body_over},
+        {"bare LF after a chunk size", post_chunked("3\nabc\r\n0\r\n\r\n"), 400, "line end without CR"},
+        {"chunk data without its CRLF", post_chunked("3\r\nabcd\r\n0\r\n\r\n"), 400,
+         "chunk data not followed by CRLF"},
+        {"chunk size not hexadecimal", post_chunked("x3\r\nabc\r\n0\r\n\r\n"), 400, "malformed chunk size"},
+        {"chunk size with a stray word", post_chunked("3 abc\r\nabc\r\n0\r\n\r\n"), 400, "malformed chunk size"},
+        {"bare LF in the trailers", post_chunked("0\r\nX-Trailer: 1\n\r\n"), 400, "line end without CR"},
+        {"101 trailer fields", post_chunked("0\r\n" + headers(101) + "\r\n"), 431, "more than 100 header fields"},
+        {"no HTTP version", "NONSENSE\r\n\r\n", 400, "malformed request line"},
+        {"a field without a colon", "GET /api/x HTTP/1.1\r\nnot a field\r\n\r\n", 400, "malformed header field"},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto answer = refused(exchange(c.request));
+        EXPECT_EQ(answer.status, c.status);
+        EXPECT_EQ(answer.envelope, (nlohmann::json{{"code", c.status}, {"message", c.message}}));
+        EXPECT_TRUE(answer.closes);
+    }
+    EXPECT_EQ(service.request_count(), 0u) << "a refused request is not recorded";
+}
+
+TEST_F(LimitsTest, WhatStaysWithinEveryBoundIsServed) {
+    const struct {
+        const char* name;
+        std::string request;
+        std::size_t body_bytes;
+    } cases[] = {
+        {"a body of exactly the limit",
+         "POST /api/x HTTP/1.1\r\nContent-Length: 1048576\r\n\r\n" + std::string(1 << 20, 'a'), 1 << 20},
+        {"chunks of exactly the limit", post_chunked(chunk(1 << 19) + chunk(1 << 19) + "0\r\n\r\n"), 1 << 20},
+        {"the same Content-Length twice",
+         "POST /api/x HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 3, 3\r\n\r\nabc", 3},
+        {"chunk extensions and trailers",
+         post_chunked("3 ;name=value\r\nabc\r\n0\r\nX-Trailer: 1\r\n\r\n"), 3},
+        {"a request line of exactly 8 KiB", "GET /api/x?" + std::string(8192 - 20, 'q') + " HTTP/1.1\r\n\r\n", 0},
+        {"100 header fields", "GET /api/x HTTP/1.1\r\n" + headers(100) + "\r\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.clear_requests();
+        Socket client(service.port());
+        client.send(c.request);
+        const std::string response = client.read_response();
+        EXPECT_TRUE(response.starts_with("HTTP/1.1 200 OK\r\n")) << response.substr(0, 200);
+        ASSERT_EQ(service.request_count(), 1u);
+        EXPECT_EQ(service.requests()[0].body.size(), c.body_bytes);
+    }
+}
+
+TEST_F(LimitsTest, ABodyOverTheLimitIsRefusedBeforeItIsSent) {
+    // 100 MB declared, a little sent: the answer comes while the rest is still with the client.
+    Socket client(service.port());
+    client.send("POST /api/x HTTP/1.1\r\nContent-Length: 104857600\r\nExpect: 100-continue\r\n\r\n" +
+                std::string(65536, 'a'));
+    const std::string response = client.read_to_close();
+    EXPECT_TRUE(response.starts_with("HTTP/1.1 413 Content Too Large\r\n")) << "no 100 Continue first: " << response;
+    EXPECT_EQ(refused(response).envelope["code"], 413);
+    EXPECT_EQ(service.request_count(), 0u);
+}
+
+TEST(LimitsTime, ARequestNotInWithinTheReadTimeGets408) {
+    Server service(Limits{.request_time = 300ms});
+    ASSERT_TRUE(service.start());
+    for (const std::string& partial : {"GET /api/x HTTP/1.1\r\nHost:"s,
+                                       "POST /api/x HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc"s,
+                                       post_chunked("5\r\nab")}) {
+        SCOPED_TRACE(partial);
+        Socket client(service.port());
+        client.send(partial);
+        const auto answer = refused(client.read_to_close());
+        EXPECT_EQ(answer.status, 408);
+        EXPECT_EQ(answer.envelope, (nlohmann::json{{"code", 408}, {"message", "request not complete within 300 ms"}}));
+        EXPECT_TRUE(answer.closes);
+    }
+}
+
+TEST(LimitsTime, AnIdleConnectionIsClosedWithoutAnAnswer) {
+    Server service(Limits{.idle_time = 200ms});
+    ASSERT_TRUE(service.start());
+    service.on("GET", "/api/x", Answer::data("1"));
+    Socket client(service.port());
+    client.send("GET /api/x HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(client.read_response().starts_with("HTTP/1.1 200 "));
+    // Kept alive, then left idle: the server hangs up, saying nothing.
+    EXPECT_EQ(client.read_to_close(), "");
+    EXPECT_EQ(service.connections_open(), 0u);
+}
+
+TEST(LimitsConnections, ConnectionsPastTheBoundWaitInTheListenQueue) {
+    Server service(Limits{.connections = 4});
+    ASSERT_TRUE(service.start());
+    auto hold = service.hold("GET", "/held", Answer::data("1"));
+    service.on("GET", "/api/x", Answer::data("2"));
+    std::vector<std::unique_ptr<Socket>> held;
+    for (int i = 0; i < 4; ++i) {
+        held.push_back(std::make_unique<Socket>(service.port()));
+        held.back()->send("GET /held HTTP/1.1\r\nConnection: close\r\n\r\n");
+    }
+    ASSERT_TRUE(hold->wait_arrived(4, 5s));
+
+    // Connected by the kernel, but not taken: its request waits unread.
+    Socket waiting(service.port());
+    ASSERT_TRUE(waiting.connected());
+    waiting.send("GET /api/x HTTP/1.1\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(waiting.read_to_close(300ms), "");
+    EXPECT_EQ(service.connections_accepted(), 4u);
+    EXPECT_EQ(service.connections_open(), 4u);
+
+    hold->release();
+    EXPECT_EQ(body_of(waiting.read_to_close()), R"({"code":0,"message":"ok","data":2})");
+    for (auto& client : held) EXPECT_EQ(body_of(client->read_to_close()), R"({"code":0,"message":"ok","data":1})");
+    EXPECT_EQ(service.connections_accepted(), 5u);
+}
+
+}  // namespace
+}  // namespace orvan::local_service
