@@ -281,10 +281,7 @@ void WindowHost::page_lost(const char* why) {
         // document; later batches queue behind it. Scripts only wait while
         // the page loads, so none are waiting now.
         loaded_ = false;
-        if (document_lost_handler_) {
-            reactive::PatchList document = document_lost_handler_();
-            if (!document.empty()) waiting_scripts_.push_back(patch_script(document));
-        }
+        queue_current_document();
     }
     // Lost while loading: the waiting batches still build the document from
     // an empty page.
@@ -300,11 +297,14 @@ void WindowHost::try_again() {
     gtk_widget_show(GTK_WIDGET(web_view_));
     // Batches went nowhere while the notice showed: the runtime's tree is
     // the document.
-    if (document_lost_handler_) {
-        reactive::PatchList document = document_lost_handler_();
-        if (!document.empty()) waiting_scripts_.push_back(patch_script(document));
-    }
+    queue_current_document();
     load_page();
+}
+
+void WindowHost::queue_current_document() {
+    if (!document_lost_handler_) return;
+    reactive::PatchList document = document_lost_handler_();
+    if (!document.empty()) waiting_scripts_.push_back(patch_script(document));
 }
 
 void WindowHost::page_message(const std::string& json) {

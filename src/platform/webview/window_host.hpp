@@ -106,6 +106,8 @@ private:
     void load_page();
     void page_loaded();
     void page_lost(const char* why);
+    // The runtime's whole document, first in line for the page that loads next.
+    void queue_current_document();
     void page_message(const std::string& json);
     void window_destroyed();
     void disconnect_web_view();
