@@ -6,13 +6,18 @@
 // cost, and the trees' sizes against the text's.
 //
 // The allocator's state changes the figures: glibc keeps freed memory for
-// the next parse unless told to trim. So the benchmark runs itself a second
-// time with GLIBC_TUNABLES=glibc.malloc.trim_threshold=0 (which also makes
-// every large block a fresh mapping) and prints both columns side by side.
-// ORVAN_JSON_BENCH_TRIMMED=1 marks that second run; set it yourself to run
-// only one state.
+// the next parse or gives it back, depending on thresholds that grow with
+// what ran before. So the benchmark fixes both states: it runs with the
+// thresholds raised as far as they go (freed memory kept), then runs each
+// benchmark again in a process of its own with
+// GLIBC_TUNABLES=glibc.malloc.trim_threshold=0 (freed memory given back at
+// once, every large block a fresh mapping), and prints both columns side by
+// side with the page faults per read, which is where the two differ.
+// ORVAN_JSON_BENCH_TRIMMED=1 marks those second runs; set it yourself to run
+// only that state.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <climits>
@@ -75,52 +80,76 @@ const std::string& mixed_text() {
     return text;
 }
 
-void set_bytes(benchmark::State& state, const std::string& text) {
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+// Minor page faults of this process so far.
+long minor_faults() {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
+
+// Counts the page faults of a benchmark's loop; set() then records them per
+// read beside the throughput.
+class Figures {
+public:
+    explicit Figures(const std::string& text) : text_(text) {}
+    void set(benchmark::State& state) const {
+        const auto reads = static_cast<std::int64_t>(state.iterations());
+        state.SetBytesProcessed(reads * static_cast<std::int64_t>(text_.size()));
+        state.counters["faults"] = benchmark::Counter(static_cast<double>(minor_faults() - faults_before_),
+                                                      benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    const std::string& text_;
+    long faults_before_ = minor_faults();
+};
 
 void Orvan_AuditEntries(benchmark::State& state) {
     const auto& text = audit_text();
+    const Figures figures(text);
     for (auto _ : state) {
         auto wrap = read_document_envelope(text);
         auto entries = convert_data<std::vector<AuditEntry>>(wrap->data->root());
         if (!entries || entries->size() != 1000) state.SkipWithError("conversion failed");
         benchmark::DoNotOptimize(entries);
     }
-    set_bytes(state, text);
+    figures.set(state);
 }
 
 void Orvan_Mixed(benchmark::State& state) {
     const auto& text = mixed_text();
+    const Figures figures(text);
     for (auto _ : state) {
         auto wrap = read_document_envelope(text);
         if (!wrap) state.SkipWithError("read failed");
         benchmark::DoNotOptimize(wrap);
     }
-    set_bytes(state, text);
+    figures.set(state);
 }
 
 // The reading alone, without the conversion to records.
 void OrvanDocumentOnly_AuditEntries(benchmark::State& state) {
     const auto& text = audit_text();
+    const Figures figures(text);
     for (auto _ : state) {
         auto wrap = read_document_envelope(text);
         if (!wrap) state.SkipWithError("read failed");
         benchmark::DoNotOptimize(wrap);
     }
-    set_bytes(state, text);
+    figures.set(state);
 }
 
 // The owned tree (json::Value) that tests and request bodies build: read
 // into a document, then copied out of it.
 void OwnedValue_Mixed(benchmark::State& state) {
     const auto& text = mixed_text();
+    const Figures figures(text);
     for (auto _ : state) {
         auto wrap = read_envelope(text);
         if (!wrap) state.SkipWithError("read failed");
         benchmark::DoNotOptimize(wrap);
     }
-    set_bytes(state, text);
+    figures.set(state);
 }
 
 // Not a reader: copying and freeing the owned tree of the mixed document,
@@ -128,40 +157,44 @@ void OwnedValue_Mixed(benchmark::State& state) {
 void TreeCopyOnly_Mixed(benchmark::State& state) {
     const auto& text = mixed_text();
     const auto wrap = read_envelope(text);
+    const Figures figures(text);
     for (auto _ : state) {
         json::Value copy = *wrap->data;
         benchmark::DoNotOptimize(copy);
     }
-    set_bytes(state, text);
+    figures.set(state);
 }
 
 void Nlohmann(benchmark::State& state, const std::string& text) {
+    const Figures figures(text);
     for (auto _ : state) {
         auto document = nlohmann::json::parse(text);
         benchmark::DoNotOptimize(document);
     }
-    set_bytes(state, text);
+    figures.set(state);
 }
 
 void RapidJson(benchmark::State& state, const std::string& text) {
+    const Figures figures(text);
     for (auto _ : state) {
         rapidjson::Document document;
         document.Parse(text.data(), text.size());
         if (document.HasParseError()) state.SkipWithError("parse failed");
         benchmark::DoNotOptimize(document);
     }
-    set_bytes(state, text);
+    figures.set(state);
 }
 
 void Simdjson(benchmark::State& state, const std::string& text) {
     simdjson::dom::parser parser;
     const simdjson::padded_string padded(text);
+    const Figures figures(text);
     for (auto _ : state) {
         auto document = parser.parse(padded);
         if (document.error()) state.SkipWithError("parse failed");
         benchmark::DoNotOptimize(document);
     }
-    set_bytes(state, text);
+    figures.set(state);
 }
 
 void Nlohmann_AuditEntries(benchmark::State& state) { Nlohmann(state, audit_text()); }
@@ -183,8 +216,9 @@ BENCHMARK(Simdjson_Mixed);
 BENCHMARK(OwnedValue_Mixed);
 BENCHMARK(TreeCopyOnly_Mixed);
 
-// Keeps each benchmark's throughput (the median when repeated) so that main
-// can print the ratios; in the trimmed run it prints nothing itself.
+// Keeps each benchmark's throughput and page faults per read (the medians
+// when repeated) so that main can print the ratios; in the trimmed run it
+// prints nothing itself.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     explicit RatioReporter(bool quiet) : quiet_(quiet) {}
@@ -195,13 +229,19 @@ public:
             if (it == run.counters.end()) continue;
             const bool aggregate = run.run_type == Run::RT_Aggregate;
             if (aggregate && run.aggregate_name != "median") continue;
-            auto& slot = throughput[run.run_name.function_name];
-            if (aggregate || !medians.contains(run.run_name.function_name)) slot = it->second.value;
-            if (aggregate) medians.insert(run.run_name.function_name);
+            const std::string& name = run.run_name.function_name;
+            if (aggregate || !medians.contains(name)) {
+                throughput[name] = it->second.value;
+                if (const auto count = run.counters.find("faults"); count != run.counters.end()) {
+                    faults[name] = count->second.value;
+                }
+            }
+            if (aggregate) medians.insert(name);
         }
         if (!quiet_) ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> throughput;
+    std::map<std::string, double> faults;  // per read
     std::set<std::string> medians;
 
 private:
@@ -250,25 +290,36 @@ std::string shell_quoted(const std::string& text) {
     return out;
 }
 
-// Runs this program again with trimming on and reads its throughputs back.
-std::map<std::string, double> run_trimmed(int argc, char** argv) {
+// Throughputs and page faults per read by benchmark, from the trimmed run.
+struct TrimmedFigures {
     std::map<std::string, double> throughput;
+    std::map<std::string, double> faults;
+};
+
+// Runs this program again with trimming on, once for each benchmark so that
+// none finds the heap as an earlier one left it, and reads the figures back.
+TrimmedFigures run_trimmed(int argc, char** argv, const std::map<std::string, double>& benchmarks) {
+    TrimmedFigures figures;
     char self[PATH_MAX] = {};
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) return throughput;
+    if (length <= 0) return figures;
     std::string command = std::string("GLIBC_TUNABLES=glibc.malloc.trim_threshold=0 ") + kTrimmedMark + "=1 " +
                           shell_quoted(std::string(self, static_cast<std::size_t>(length)));
     for (int i = 1; i < argc; ++i) command += " " + shell_quoted(argv[i]);
-    FILE* child = popen(command.c_str(), "r");
-    if (!child) return throughput;
-    char line[512];
-    while (std::fgets(line, sizeof line, child)) {
-        char name[256];
-        double value = 0;
-        if (std::sscanf(line, "@throughput %255s %lf", name, &value) == 2) throughput[name] = value;
+    for (const auto& benchmark : benchmarks) {
+        // The last filter given is the one that holds.
+        FILE* child = popen((command + " " + shell_quoted("--benchmark_filter=^" + benchmark.first + "$")).c_str(), "r");
+        if (!child) return figures;
+        char line[512];
+        while (std::fgets(line, sizeof line, child)) {
+            char name[256];
+            double value = 0;
+            if (std::sscanf(line, "@throughput %255s %lf", name, &value) == 2) figures.throughput[name] = value;
+            if (std::sscanf(line, "@faults %255s %lf", name, &value) == 2) figures.faults[name] = value;
+        }
+        pclose(child);
     }
-    pclose(child);
-    return throughput;
+    return figures;
 }
 
 }  // namespace
@@ -283,9 +334,13 @@ int main(int argc, char** argv) {
     if (trimmed_run) {
         benchmark::RunSpecifiedBenchmarks(&reporter);
         for (const auto& [name, value] : reporter.throughput) std::printf("@throughput %s %.6g\n", name.c_str(), value);
+        for (const auto& [name, value] : reporter.faults) std::printf("@faults %s %.6g\n", name.c_str(), value);
         benchmark::Shutdown();
         return 0;
     }
+    // Freed memory kept: glibc's thresholds at their highest, whatever ran before.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     std::printf("documents: audit entries %zu bytes, mixed %zu bytes\n", audit_text().size(), mixed_text().size());
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const std::string workload : {"AuditEntries", "Mixed"}) {
@@ -306,15 +361,22 @@ int main(int argc, char** argv) {
     }
     print_tree_sizes();
     std::fflush(stdout);
-    const auto trimmed = run_trimmed(static_cast<int>(given.size()), given.data());
-    std::printf("\nMB/s (10^6 bytes) as the allocator keeps freed memory / trims it after each parse:\n");
+    const auto trimmed = run_trimmed(static_cast<int>(given.size()), given.data(), reporter.throughput);
+    std::printf("\nMB/s (10^6 bytes) as the allocator keeps freed memory / trims it after each parse,\n"
+                "and the page faults per read in each state:\n");
     for (const auto& [name, kept] : reporter.throughput) {
-        const auto it = trimmed.find(name);
-        if (it == trimmed.end()) {
+        const auto it = trimmed.throughput.find(name);
+        if (it == trimmed.throughput.end()) {
             std::printf("  %-32s %8.0f %8s\n", name.c_str(), kept / 1e6, "-");
-        } else {
-            std::printf("  %-32s %8.0f %8.0f  (%.2fx)\n", name.c_str(), kept / 1e6, it->second / 1e6, it->second / kept);
+            continue;
         }
+        std::printf("  %-32s %8.0f %8.0f  (%.2fx)", name.c_str(), kept / 1e6, it->second / 1e6, it->second / kept);
+        const auto kept_faults = reporter.faults.find(name);
+        const auto trimmed_faults = trimmed.faults.find(name);
+        if (kept_faults != reporter.faults.end() && trimmed_faults != trimmed.faults.end()) {
+            std::printf("  faults %6.0f %6.0f", kept_faults->second, trimmed_faults->second);
+        }
+        std::printf("\n");
     }
     benchmark::Shutdown();
     return 0;
