@@ -9,6 +9,15 @@
 //    6,2,1,0,          Insert id parent before      7 Remove id
 //    6,1,0,0]          2 SetAttribute id name value, 3 RemoveAttribute id name
 //
+// A fresh subtree of 64 nodes or more (a mount: each node created, its
+// attributes, its children, its properties, then put in place) goes as one
+// operation instead, 8 Build parent before tree ids: the tree is nested
+// arrays, an element [tag, [name, value, ...] or 0, children...] with a text
+// child as its string and the element's properties as an object after its
+// children; ids are the subtree's node ids in preorder.
+//
+//   [8,0,0,["table",0,["tr",0,["td",0,"a"],["td",["class","x"],"b"]]],[5,6,7,8,9,10,11]]
+//
 // A flat array of numbers and strings is a few objects for the page to read,
 // where one object per patch would be tens of thousands. A script of the form
 // f(<JSON>) is read by the script engine's JSON parser, not compiled; sent as
