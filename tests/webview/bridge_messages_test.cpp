@@ -22,14 +22,14 @@ TEST(PatchBatch, CarriesEachOperationWithItsOwnFields) {
         {.op = Op::Remove, .id = 1},
     };
     EXPECT_EQ(patch_batch(patches),
-              R"([0,1,"div",1,2,"a<b>&\"c\"",2,1,"class","x y",3,1,"class",4,1,"checked","true",5,2,"中文",)"
+              R"([0,1,"div",1,2,"a<b>&\"c\"",2,1,"class","x y",3,1,"class",4,1,"checked","true",5,2,"\u4e2d\u6587",)"
               R"(6,2,1,0,6,1,0,4294967295,7,1])");
 }
 
 TEST(PatchBatch, EmptyListIsAnEmptyArray) { EXPECT_EQ(patch_batch({}), "[]"); }
 
 // Every text is one JSON string that reads back as the same characters, and
-// the batch stays valid UTF-8 whatever the text held.
+// the batch stays ASCII whatever the text held.
 TEST(PatchBatch, TextsComeBackAsTheyWentIn) {
     struct Case {
         std::string text;
@@ -44,7 +44,7 @@ TEST(PatchBatch, TextsComeBackAsTheyWentIn) {
         {"\xE2\x80\xA8 and \xE2\x80\xA9", R"("\u2028 and \u2029")", "\xE2\x80\xA8 and \xE2\x80\xA9"},
         {"</script><!--", R"("</script><!--")", "</script><!--"},
         {"bad \xFF byte \xC3", R"("bad \ufffd byte \ufffd")", "bad \xEF\xBF\xBD byte \xEF\xBF\xBD"},
-        {"\xF0\x9F\x98\x80 中", "\"\xF0\x9F\x98\x80 中\"", "\xF0\x9F\x98\x80 中"},
+        {"\xF0\x9F\x98\x80 中", R"("\ud83d\ude00 \u4e2d")", "\xF0\x9F\x98\x80 中"},
         {long_text, "\"" + long_text + "\"", long_text},
     };
     for (const Case& c : cases) {

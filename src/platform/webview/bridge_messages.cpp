@@ -35,10 +35,10 @@ void append_number(std::string& out, reactive::NodeId value) {
     fmt::format_to(std::back_inserter(out), "{}", value);
 }
 
-// Script mode keeps the batch valid UTF-8 and a valid script.
+// Ascii mode keeps the batch a valid script, and pure ASCII.
 void append_text(std::string& out, const std::string& value) {
     out += ',';
-    text::append_json_string(out, value, text::JsonStringMode::Script);
+    text::append_json_string(out, value, text::JsonStringMode::Ascii);
 }
 
 // A reader for the one flat object the page sends: string, integer and
@@ -295,13 +295,13 @@ void append_tree(std::string& out, const reactive::PatchList& patches, std::size
     const Patch& created = patches[at++];
     append_number(ids, created.id);
     out += '[';
-    text::append_json_string(out, created.name, text::JsonStringMode::Script);
+    text::append_json_string(out, created.name, text::JsonStringMode::Ascii);
     if (patches[at].op == Patch::Op::SetAttribute && patches[at].id == created.id) {
         out += ",[";
         for (bool first = true; patches[at].op == Patch::Op::SetAttribute && patches[at].id == created.id;
              ++at, first = false) {
             if (!first) out += ',';
-            text::append_json_string(out, patches[at].name, text::JsonStringMode::Script);
+            text::append_json_string(out, patches[at].name, text::JsonStringMode::Ascii);
             append_text(out, patches[at].value);
         }
         out += ']';
@@ -326,9 +326,9 @@ void append_tree(std::string& out, const reactive::PatchList& patches, std::size
         for (bool first = true; patches[at].op == Patch::Op::SetProperty && patches[at].id == created.id;
              ++at, first = false) {
             if (!first) out += ',';
-            text::append_json_string(out, patches[at].name, text::JsonStringMode::Script);
+            text::append_json_string(out, patches[at].name, text::JsonStringMode::Ascii);
             out += ':';
-            text::append_json_string(out, patches[at].value, text::JsonStringMode::Script);
+            text::append_json_string(out, patches[at].value, text::JsonStringMode::Ascii);
         }
         out += '}';
     }
