@@ -15,8 +15,9 @@
 //   plain: ready
 //   plain: built script 54.20 ms, frame 866.00 ms, in hand 870.10 ms, 1234567 bytes
 //
-// script: the build's run in the page, from just before the script that
-// carries the answer; frame: that start -> the page's next animation frame;
+// script: the build's run in the page, read by scripts of their own just
+// before and after the one that carries the answer (as the console's batch
+// is timed); frame: that start -> the page's next animation frame;
 // in hand: the answer read in this process -> that frame reported back.
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -55,8 +56,13 @@ constexpr const char* kScript = R"js(
   window.plain = {
     clear() { body.textContent = ""; },
     start() { window.plainStart = performance.now(); },
-    build(answer) {
+    // Read in a script of its own after the build's, as the console's is.
+    end() {
       const start = window.plainStart;
+      const ran = performance.now() - start;
+      requestAnimationFrame(() => handler.postMessage(JSON.stringify({ script: ran, frame: performance.now() - start })));
+    },
+    build(answer) {
       for (const entry of answer.data) {
         const row = document.createElement("tr");
         cell(row, when(entry.at_ms));
@@ -65,8 +71,6 @@ constexpr const char* kScript = R"js(
         cell(row, entry.blocked ? "是" : "否");
         body.appendChild(row);
       }
-      const ran = performance.now() - start;
-      requestAnimationFrame(() => handler.postMessage(JSON.stringify({ script: ran, frame: performance.now() - start })));
     },
   };
 })();
@@ -114,6 +118,7 @@ gboolean build(gpointer data) {
     g_free(answer);
     evaluate(plain, "plain.start()");
     evaluate(plain, script.data(), static_cast<gssize>(script.size()));
+    evaluate(plain, "plain.end()");
     return G_SOURCE_REMOVE;
 }
 

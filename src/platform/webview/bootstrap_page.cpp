@@ -87,7 +87,8 @@ constexpr std::string_view kScript = R"js(
     }
     for (let k = 2; k < tree.length; ++k) {
       const child = tree[k];
-      if (typeof child === "string") made.appendChild(document.createTextNode(child));
+      // append() makes the text node without a script object for it.
+      if (typeof child === "string") made.append(child);
       else if (Array.isArray(child)) made.appendChild(build(child));
       else for (const name in child) setProperty(made, name, child[name]);
     }
