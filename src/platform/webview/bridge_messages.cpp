@@ -288,6 +288,22 @@ std::size_t mount_end(const reactive::PatchList& patches, std::size_t at, std::s
     return kNoTree;
 }
 
+// Element `id`'s run of `op` patches from `at` as "<open>name<between>value,...<close>";
+// false, and nothing written, when there is none.
+bool append_pairs(std::string& out, const reactive::PatchList& patches, std::size_t& at, Patch::Op op,
+                  reactive::NodeId id, std::string_view open, char between, char close) {
+    if (patches[at].op != op || patches[at].id != id) return false;
+    out += open;
+    for (bool first = true; patches[at].op == op && patches[at].id == id; ++at, first = false) {
+        if (!first) out += ',';
+        text::append_json_string(out, patches[at].name, text::JsonStringMode::Ascii);
+        out += between;
+        text::append_json_string(out, patches[at].value, text::JsonStringMode::Ascii);
+    }
+    out += close;
+    return true;
+}
+
 // An element of a Build: [tag, attributes or 0, children...], a text child
 // as its string, an element's properties (set after its children, as a mount
 // sets them) as an object after them; `at` moves past the element's patches.
@@ -296,18 +312,7 @@ void append_tree(std::string& out, const reactive::PatchList& patches, std::size
     append_number(ids, created.id);
     out += '[';
     text::append_json_string(out, created.name, text::JsonStringMode::Ascii);
-    if (patches[at].op == Patch::Op::SetAttribute && patches[at].id == created.id) {
-        out += ",[";
-        for (bool first = true; patches[at].op == Patch::Op::SetAttribute && patches[at].id == created.id;
-             ++at, first = false) {
-            if (!first) out += ',';
-            text::append_json_string(out, patches[at].name, text::JsonStringMode::Ascii);
-            append_text(out, patches[at].value);
-        }
-        out += ']';
-    } else {
-        out += ",0";
-    }
+    if (!append_pairs(out, patches, at, Patch::Op::SetAttribute, created.id, ",[", ',', ']')) out += ",0";
     for (;;) {
         const Patch& child = patches[at];
         if (child.op == Patch::Op::CreateText) {
@@ -321,17 +326,7 @@ void append_tree(std::string& out, const reactive::PatchList& patches, std::size
             break;
         }
     }
-    if (patches[at].op == Patch::Op::SetProperty && patches[at].id == created.id) {
-        out += ",{";
-        for (bool first = true; patches[at].op == Patch::Op::SetProperty && patches[at].id == created.id;
-             ++at, first = false) {
-            if (!first) out += ',';
-            text::append_json_string(out, patches[at].name, text::JsonStringMode::Ascii);
-            out += ':';
-            text::append_json_string(out, patches[at].value, text::JsonStringMode::Ascii);
-        }
-        out += '}';
-    }
+    append_pairs(out, patches, at, Patch::Op::SetProperty, created.id, ",{", ':', '}');
     out += ']';
     ++at;  // its Insert
 }
