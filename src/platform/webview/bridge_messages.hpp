@@ -14,9 +14,11 @@
 // operation instead, 8 Build parent before tree ids: the tree is nested
 // arrays, an element [tag, [name, value, ...] or 0, children...] with a text
 // child as its string and the element's properties as an object after its
-// children; ids are the subtree's node ids in preorder.
+// children; ids are the subtree's node ids in preorder. The page enters
+// them into its id map only once one of them is addressed again, so a long
+// list costs it tens of thousands of operations and map entries fewer.
 //
-//   [8,0,0,["table",0,["tr",0,["td",0,"a"],["td",["class","x"],"b"]]],[5,6,7,8,9,10,11]]
+//   [8,0,0,["table",0,["tr",0,["td",0,"a"],["td",["class","x"],"b"]]],[5,6,7,8,9,10]]
 //
 // A flat array of numbers and strings is a few objects for the page to read,
 // where one object per patch would be tens of thousands. A script of the form
@@ -41,8 +43,10 @@ namespace orvan::webview {
 // The name under which the page posts its events (window.webkit.messageHandlers.<name>).
 inline constexpr const char* kMessageHandlerName = "orvan";
 
-// The batch that applies `patches` in the page, in order: valid UTF-8 (a
-// malformed sequence is written as U+FFFD), every text a JSON string.
+// The batch that applies `patches` in the page, in order: pure ASCII, every
+// text a JSON string with its non-ASCII characters as \u escapes (a
+// malformed UTF-8 sequence as U+FFFD), so that WebKit need not convert the
+// script to UTF-16.
 [[nodiscard]] std::string patch_batch(const reactive::PatchList& patches);
 
 // The script that applies `patches`: `orvan.apply(` patch_batch `)`.
