@@ -26,6 +26,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kStartLimit = 60s;
 constexpr auto kSwitchLimit = 30s;
 constexpr auto kScriptLimit = 10s;
+// An answer that changes nothing on the page: quiet after this long.
+constexpr auto kAnswerWithoutBatch = 5s;
 constexpr std::string_view kMarkPrefix = "orvan bench: ";
 constexpr std::string_view kPageTimingPrefix = "CONSOLE LOG orvan bench: script ";
 
@@ -184,20 +186,30 @@ std::expected<void, std::string> WindowConsole::wait_until_quiet(std::size_t fir
     for (;;) {
         if (!console_->running()) return std::unexpected("the console ended; see " + log_.string());
         read_marks();
-        std::size_t sent = 0, applied = 0, events = 0, timed = 0;
-        SteadyTime last{};
+        std::size_t sent = 0, applied = 0, events = 0, timed = 0, requests = 0, answers = 0;
+        SteadyTime last{}, last_sent{}, last_answer{};
         for (std::size_t i = first_mark; i < marks_.size(); ++i) {
-            if (marks_[i].kind == Mark::Kind::Sent) ++sent;
-            if (marks_[i].kind == Mark::Kind::Applied) ++applied;
-            if (marks_[i].kind == Mark::Kind::Event) ++events;
-            if (marks_[i].kind == Mark::Kind::PageTiming) ++timed;
-            if (marks_[i].kind != Mark::Kind::Result) last = std::max(last, marks_[i].at);
+            const Mark& mark = marks_[i];
+            if (mark.kind == Mark::Kind::Sent) ++sent, last_sent = mark.at;
+            if (mark.kind == Mark::Kind::Applied) ++applied;
+            if (mark.kind == Mark::Kind::Event) ++events;
+            if (mark.kind == Mark::Kind::PageTiming) ++timed;
+            if (mark.kind == Mark::Kind::RequestStarted) ++requests;
+            if (mark.kind == Mark::Kind::AnswerReceived) ++answers, last_answer = mark.at;
+            if (mark.kind != Mark::Kind::Result) last = std::max(last, mark.at);
         }
         const auto now = Clock::now();
         // Something happened (a click that changes nothing leaves only its event).
         // Every batch ran and reached its next frame (a big one can take long to lay out).
+        // An answer still out, or one read with no batch after it yet, is
+        // work under way: a long list's render on a busy machine can take
+        // longer than the quiet time.
         const bool timed_all = !options_.page_timing || timed >= applied;
-        if (applied + events > 0 && applied >= sent && timed_all && now - last >= options_.quiet) return {};
+        const bool answered = requests <= answers &&
+                              (last_answer <= last_sent || now - last_answer >= kAnswerWithoutBatch);
+        if (applied + events > 0 && applied >= sent && timed_all && answered && now - last >= options_.quiet) {
+            return {};
+        }
         if (now > deadline) return std::unexpected("the window did not settle; see " + log_.string());
         std::this_thread::sleep_for(2ms);
     }

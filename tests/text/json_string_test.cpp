@@ -1,11 +1,13 @@
-// The JSON string escaper in both modes, byte for byte: Json for the API
-// writer (its output is fixed), Script for the web view's messages.
+// The JSON string escaper in its modes, byte for byte: Json for the API
+// writer (its output is fixed), Script and Ascii for the web view's messages.
 #include "platform/text/json_string.hpp"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <algorithm>
 #include <string>
+#include <utility>
 
 namespace orvan::text {
 namespace {
@@ -62,6 +64,19 @@ TEST(JsonString, EscapesPerMode) {
     }
 }
 
+// Ascii is Script with every non-ASCII character escaped as well.
+TEST(JsonString, AsciiModeEscapesEveryOtherCharacter) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain \"x\"\n\x7f", R"("plain \"x\"\n\u007f")"},
+        {"知识 加载中…", R"("\u77e5\u8bc6 \u52a0\u8f7d\u4e2d\u2026")"},
+        {"\u3000\u00e9", R"("\u3000\u00e9")"},
+        {"\xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF", R"("\ud83d\ude00 \udbff\udfff")"},
+        {"a\xE2\x80\xA8" "b", R"("a\u2028b")"},
+        {"bad \xff and \xE4\xB8z", R"("bad \ufffd and \ufffdz")"},
+    };
+    for (const auto& [text, want] : cases) EXPECT_EQ(literal(text, JsonStringMode::Ascii), want) << want;
+}
+
 TEST(JsonString, AppendsToWhatIsInTheBuffer) {
     std::string out = "{\"k\":";
     append_json_string(out, "v");
@@ -73,9 +88,11 @@ TEST(JsonString, ValidTextRoundTripsThroughAJsonParser) {
     for (int c = 0; c < 128; ++c) every_ascii += static_cast<char>(c);
     const std::string texts[] = {every_ascii, "</script><!--", "中文 \"引号\" & <标签>", "\xE2\x80\xA8\xF0\x9F\x98\x80"};
     for (const auto& text : texts) {
-        for (const auto mode : {JsonStringMode::Json, JsonStringMode::Script}) {
+        for (const auto mode : {JsonStringMode::Json, JsonStringMode::Script, JsonStringMode::Ascii}) {
             EXPECT_EQ(nlohmann::json::parse(literal(text, mode)).get<std::string>(), text);
         }
+        const std::string ascii = literal(text, JsonStringMode::Ascii);
+        EXPECT_TRUE(std::all_of(ascii.begin(), ascii.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
     }
 }
 

@@ -22,14 +22,14 @@ TEST(PatchBatch, CarriesEachOperationWithItsOwnFields) {
         {.op = Op::Remove, .id = 1},
     };
     EXPECT_EQ(patch_batch(patches),
-              R"([0,1,"div",1,2,"a<b>&\"c\"",2,1,"class","x y",3,1,"class",4,1,"checked","true",5,2,"中文",)"
+              R"([0,1,"div",1,2,"a<b>&\"c\"",2,1,"class","x y",3,1,"class",4,1,"checked","true",5,2,"\u4e2d\u6587",)"
               R"(6,2,1,0,6,1,0,4294967295,7,1])");
 }
 
 TEST(PatchBatch, EmptyListIsAnEmptyArray) { EXPECT_EQ(patch_batch({}), "[]"); }
 
 // Every text is one JSON string that reads back as the same characters, and
-// the batch stays valid UTF-8 whatever the text held.
+// the batch stays ASCII whatever the text held.
 TEST(PatchBatch, TextsComeBackAsTheyWentIn) {
     struct Case {
         std::string text;
@@ -44,7 +44,7 @@ TEST(PatchBatch, TextsComeBackAsTheyWentIn) {
         {"\xE2\x80\xA8 and \xE2\x80\xA9", R"("\u2028 and \u2029")", "\xE2\x80\xA8 and \xE2\x80\xA9"},
         {"</script><!--", R"("</script><!--")", "</script><!--"},
         {"bad \xFF byte \xC3", R"("bad \ufffd byte \ufffd")", "bad \xEF\xBF\xBD byte \xEF\xBF\xBD"},
-        {"\xF0\x9F\x98\x80 中", "\"\xF0\x9F\x98\x80 中\"", "\xF0\x9F\x98\x80 中"},
+        {"\xF0\x9F\x98\x80 中", R"("\ud83d\ude00 \u4e2d")", "\xF0\x9F\x98\x80 中"},
         {long_text, "\"" + long_text + "\"", long_text},
     };
     for (const Case& c : cases) {
@@ -55,6 +55,57 @@ TEST(PatchBatch, TextsComeBackAsTheyWentIn) {
         EXPECT_EQ(list[2].get<std::string>(), c.parsed);
         EXPECT_EQ(list[6].get<std::string>(), c.parsed);
     }
+}
+
+namespace {
+
+// A list as a mount writes it: ul (class, then `items` li of one text each,
+// the first li with a property), put before node 9 of the mount element.
+orvan::reactive::PatchList list_mount(int items) {
+    orvan::reactive::PatchList out = {{.op = Op::CreateElement, .id = 10, .name = "ul"},
+                                      {.op = Op::SetAttribute, .id = 10, .name = "class", .value = "a\"b"}};
+    for (int i = 0; i < items; ++i) {
+        const auto li = static_cast<orvan::reactive::NodeId>(11 + 2 * i);
+        out.push_back({.op = Op::CreateElement, .id = li, .name = "li"});
+        out.push_back({.op = Op::CreateText, .id = li + 1, .value = "项 " + std::to_string(i)});
+        out.push_back({.op = Op::Insert, .id = li + 1, .parent = li});
+        if (i == 0) out.push_back({.op = Op::SetProperty, .id = li, .name = "value", .value = "v"});
+        out.push_back({.op = Op::Insert, .id = li, .parent = 10});
+    }
+    out.push_back({.op = Op::Insert, .id = 10, .parent = 0, .before = 9});
+    return out;
+}
+
+}  // namespace
+
+// A large fresh subtree is one Build: [8, parent, before, tree, ids in
+// preorder]; small ones, and patches that are no mount, stay as they are.
+TEST(PatchBatch, LargeMountsGoAsOneBuild) {
+    orvan::reactive::PatchList patches = list_mount(40);
+    patches.push_back({.op = Op::Remove, .id = 3});
+    const auto batch = nlohmann::json::parse(patch_batch(patches));
+    ASSERT_EQ(batch.size(), 7u);
+    EXPECT_EQ(batch[0], 8);
+    EXPECT_EQ(batch[1], 0);
+    EXPECT_EQ(batch[2], 9);
+    const auto& tree = batch[3];
+    ASSERT_EQ(tree.size(), 42u);
+    EXPECT_EQ(tree[0], "ul");
+    EXPECT_EQ(tree[1], nlohmann::json::parse(R"(["class","a\"b"])"));
+    EXPECT_EQ(tree[2], nlohmann::json::parse(R"(["li",0,"项 0",{"value":"v"}])"));
+    EXPECT_EQ(tree[41], nlohmann::json::parse(R"(["li",0,"项 39"])"));
+    ASSERT_EQ(batch[4].size(), 81u);
+    for (std::size_t k = 0; k < 81; ++k) EXPECT_EQ(batch[4][k], 10 + k);
+    EXPECT_EQ(batch[5], 7);
+    EXPECT_EQ(batch[6], 3);
+
+    // 21 nodes: below the size that pays.
+    const std::string small = patch_batch(list_mount(10));
+    EXPECT_TRUE(small.starts_with(R"([0,10,"ul",2,10,"class",)")) << small.substr(0, 40);
+    // A text put elsewhere than into its element: not one mount.
+    patches = list_mount(40);
+    patches[4].parent = 0;
+    EXPECT_TRUE(patch_batch(patches).starts_with(R"([0,10,"ul",)"));
 }
 
 namespace {

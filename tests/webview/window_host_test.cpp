@@ -105,6 +105,97 @@ TEST_F(WindowTest, RendersTheSameHtmlAsTheDocument) {
     EXPECT_EQ(evaluate("document.querySelectorAll('#main [id]').length"), "0");
 }
 
+namespace {
+
+// A table as a mount writes it (each node created, its attributes, its
+// children, its properties, then put in place): `rows` rows of a text cell,
+// a cell holding a marked span and one holding an input with its value set.
+// Ids from `first` on, in preorder; the table goes into the mount element.
+PatchList table_mount(orvan::reactive::NodeId first, int rows) {
+    PatchList out;
+    orvan::reactive::NodeId id = first;
+    const auto table = id++;
+    out.push_back(element(table, "table"));
+    out.push_back(attribute(table, "class", "list"));
+    for (int row = 0; row < rows; ++row) {
+        const auto tr = id++;
+        out.push_back(element(tr, "tr"));
+        const auto td = id++, cell_text = id++;
+        out.insert(out.end(), {element(td, "td"), text(cell_text, "行 " + std::to_string(row) + " <&>"),
+                               insert(cell_text, td), insert(td, tr)});
+        const auto marked = id++, span = id++, span_text = id++;
+        out.insert(out.end(), {element(marked, "td"), element(span, "span"), attribute(span, "data-row", std::to_string(row)),
+                               attribute(span, "title", "\"x\" 中"), text(span_text, "标记"), insert(span_text, span),
+                               insert(span, marked), insert(marked, tr)});
+        const auto field = id++, input = id++;
+        out.insert(out.end(), {element(field, "td"), element(input, "input"),
+                               {.op = Op::SetProperty, .id = input, .name = "value", .value = "值 " + std::to_string(row)},
+                               insert(input, field), insert(field, tr)});
+        out.push_back(insert(tr, table));
+    }
+    out.push_back(insert(table, 0));
+    return out;
+}
+
+// The id of row `row`'s node `k` in table_mount's preorder (0 the row, 1 its first cell, ...).
+orvan::reactive::NodeId row_node(orvan::reactive::NodeId first, int row, int k) {
+    return first + 1 + static_cast<orvan::reactive::NodeId>(row) * 8 + static_cast<orvan::reactive::NodeId>(k);
+}
+
+}  // namespace
+
+// A large new subtree goes to the page in one piece and is entered into its
+// map only when something in it is addressed again: whatever comes first
+// (a change deep inside, a new child of its root, an event from inside, its
+// removal), the page matches the document and reports the right nodes.
+TEST_F(WindowTest, LargeNewSubtreesStayAddressableNodeByNode) {
+    constexpr orvan::reactive::NodeId kFirst = 100;
+    struct Case {
+        const char* name;
+        std::vector<PatchList> then;  // after the mount
+    };
+    const auto set_text = [](orvan::reactive::NodeId id, std::string value) {
+        return Patch{.op = Op::SetText, .id = id, .value = std::move(value)};
+    };
+    const auto remove = [](orvan::reactive::NodeId id) { return Patch{.op = Op::Remove, .id = id}; };
+    const Case cases[] = {
+        {"a text deep inside changes", {{set_text(row_node(kFirst, 17, 2), "改了")}}},
+        {"the root gains a child, then a text after it changes",
+         {{element(1, "tr"), text(2, "新"), insert(2, 1), insert(1, kFirst, row_node(kFirst, 3, 0))},
+          {set_text(row_node(kFirst, 19, 2), "最后"), attribute(row_node(kFirst, 19, 4), "data-x", "y")}}},
+        {"a row moves and another goes", {{insert(row_node(kFirst, 0, 0), kFirst), remove(row_node(kFirst, 5, 0))}}},
+        {"the whole table goes, its ids come back", {{remove(kFirst)}, table_mount(kFirst, 12)}},
+        {"a second table beside the first", {table_mount(kFirst + 1000, 8), {set_text(row_node(kFirst + 1000, 7, 2), "二")}}},
+    };
+    for (const Case& c : cases) {
+        orvan::reactive::HeadlessDocument document;
+        const PatchList mount = table_mount(kFirst, 20);
+        document.apply(mount);
+        host_->apply(mount);
+        EXPECT_EQ(mount_html(), document.inner_html()) << c.name << ": the mount";
+        EXPECT_EQ(evaluate("document.querySelectorAll('#main input')[19].value"), "值 19") << c.name;
+        for (std::size_t i = 0; i < c.then.size(); ++i) {
+            document.apply(c.then[i]);
+            host_->apply(c.then[i]);
+            EXPECT_EQ(mount_html(), document.inner_html()) << c.name << ": batch " << i;
+        }
+        host_->apply({remove(kFirst)});
+        if (c.name == cases[4].name) host_->apply({remove(kFirst + 1000)});
+        EXPECT_EQ(mount_html(), "") << c.name;
+    }
+
+    // Events from inside a subtree never addressed name their own node.
+    host_->apply(table_mount(kFirst, 20));
+    events_.clear();
+    evaluate("document.querySelectorAll('#main span')[13].click()");
+    ASSERT_TRUE(wait_for_events(1));
+    EXPECT_EQ(events_[0].target, row_node(kFirst, 13, 4));
+    evaluate("document.querySelectorAll('#main td')[7].click()");
+    ASSERT_TRUE(wait_for_events(2));
+    EXPECT_EQ(events_[1].target, row_node(kFirst, 2, 3));
+    host_->apply({remove(kFirst)});
+}
+
 // Browsers now write "<" and ">" in attribute values as &lt; and &gt; too.
 TEST_F(WindowTest, AttributeValuesWithAngleBracketsMatchTheDocument) {
     orvan::reactive::HeadlessDocument document;

@@ -20,7 +20,7 @@ constexpr std::array<char, 256> escapes_for(JsonStringMode mode) {
     table['\r'] = 'r';
     table['"'] = '"';
     table['\\'] = '\\';
-    if (mode == JsonStringMode::Script) {
+    if (mode != JsonStringMode::Json) {
         table[0x7F] = 'u';
         for (int byte = 0x80; byte < 0x100; ++byte) table[byte] = '*';
     }
@@ -29,6 +29,7 @@ constexpr std::array<char, 256> escapes_for(JsonStringMode mode) {
 
 constexpr auto kJsonEscapes = escapes_for(JsonStringMode::Json);
 constexpr auto kScriptEscapes = escapes_for(JsonStringMode::Script);
+static_assert(escapes_for(JsonStringMode::Ascii) == kScriptEscapes);
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
@@ -45,7 +46,8 @@ void append_unicode_escape(std::string& out, char32_t code) {
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view text, JsonStringMode mode) {
-    const auto& escapes = mode == JsonStringMode::Script ? kScriptEscapes : kJsonEscapes;
+    const auto& escapes = mode == JsonStringMode::Json ? kJsonEscapes : kScriptEscapes;
+    const bool ascii = mode == JsonStringMode::Ascii;
     // Room for the text without escapes up front, so a long text grows the
     // buffer once instead of once per doubling.
     const std::size_t unescaped_size = out.size() + text.size() + 2;
@@ -64,12 +66,18 @@ void append_json_string(std::string& out, std::string_view text, JsonStringMode 
         }
         if (escape == '*') {
             const auto next = decode_code_point(text, static_cast<std::size_t>(cursor - text.data()));
-            if (next.valid && next.code_point != 0x2028 && next.code_point != 0x2029) {
+            if (next.valid && !ascii && next.code_point != 0x2028 && next.code_point != 0x2029) {
                 cursor += next.length;
                 continue;
             }
             out.append(run, cursor);
-            append_unicode_escape(out, next.valid ? next.code_point : kReplacementCharacter);
+            const char32_t code = next.valid ? next.code_point : kReplacementCharacter;
+            if (code > 0xFFFF) {
+                append_unicode_escape(out, 0xD800 + ((code - 0x10000) >> 10));
+                append_unicode_escape(out, 0xDC00 + ((code - 0x10000) & 0x3FF));
+            } else {
+                append_unicode_escape(out, code);
+            }
             cursor += next.length;
             run = cursor;
             continue;

@@ -22,6 +22,11 @@ enum class JsonStringMode {
     // escaped as \u, and each malformed UTF-8 sequence (per maximal subpart)
     // written as \ufffd, so that bad bytes cannot break the script.
     Script,
+    // As Script, and every other non-ASCII character as \u escapes too (a
+    // pair of them above U+FFFF): the literal is pure ASCII, which WebKit
+    // takes as a script as it is, where one non-ASCII byte makes it convert
+    // the whole script to UTF-16 first.
+    Ascii,
 };
 
 // Appends the quoted literal for `text` to `out`.

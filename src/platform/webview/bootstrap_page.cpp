@@ -12,6 +12,13 @@ namespace {
 // id sits on its script object under a private symbol (a second map keyed by
 // node kept tens of MB alive after a long list was gone). Texts only ever go
 // in as text nodes or property values.
+//
+// A subtree that comes as one Build keeps only its root in the map, and its
+// other ids in preorder on the root: the first time one of its nodes is
+// addressed (or an event comes from inside it, or it gains a child) the whole
+// subtree is entered into the map. Only this script changes the DOM, so the
+// subtree is still as it was built then. A long list that is shown and then
+// left costs the page no bookkeeping for its rows.
 constexpr std::string_view kScript = R"js(
 "use strict";
 (() => {
@@ -21,15 +28,41 @@ constexpr std::string_view kScript = R"js(
   mount[idOf] = 0;
   const handler = window.webkit.messageHandlers.orvan;
 
-  const node = (id) => {
-    const found = nodes.get(id);
-    if (found === undefined) throw new Error("unknown node " + id);
-    return found;
-  };
+  // Built subtrees whose nodes are not in the map yet: root -> its ids in preorder.
+  const unentered = new Map();
   const remember = (id, created) => {
     if (id === 0 || nodes.has(id)) throw new Error("node " + id + " exists");
     nodes.set(id, created);
     created[idOf] = id;
+  };
+  const enter = (root) => {
+    const ids = unentered.get(root);
+    unentered.delete(root);
+    let next = 1;
+    const walk = (parent) => {
+      for (let child = parent.firstChild; child; child = child.nextSibling) {
+        remember(ids[next++], child);
+        walk(child);
+      }
+    };
+    walk(root);
+  };
+  const node = (id) => {
+    const found = nodes.get(id);
+    if (found !== undefined) return found;
+    for (const [root, ids] of unentered) {
+      if (ids.includes(id)) {
+        enter(root);
+        return nodes.get(id);
+      }
+    }
+    throw new Error("unknown node " + id);
+  };
+  // A node that gains a child: its subtree entered first, so that its preorder stays the built one.
+  const parentNode = (id) => {
+    const found = node(id);
+    if (unentered.has(found)) enter(found);
+    return found;
   };
   const forget = (gone) => {
     const id = gone[idOf];
@@ -37,7 +70,29 @@ constexpr std::string_view kScript = R"js(
       delete gone[idOf];
       nodes.delete(id);
     }
+    if (unentered.delete(gone)) return;
     for (let child = gone.firstChild; child; child = child.nextSibling) forget(child);
+  };
+  const setProperty = (target, name, value) => {
+    if (name === "value") target.value = value;
+    else if (name === "checked") target.checked = value === "true";
+    else throw new Error("unknown property " + name);
+  };
+  // [tag, attributes (name, value, ...) or 0, children (a string: a text node)..., properties?]
+  const build = (tree) => {
+    const made = document.createElement(tree[0]);
+    const attributes = tree[1];
+    if (attributes !== 0) {
+      for (let k = 0; k < attributes.length; k += 2) made.setAttribute(attributes[k], attributes[k + 1]);
+    }
+    for (let k = 2; k < tree.length; ++k) {
+      const child = tree[k];
+      // append() makes the text node without a script object for it.
+      if (typeof child === "string") made.append(child);
+      else if (Array.isArray(child)) made.appendChild(build(child));
+      else for (const name in child) setProperty(made, name, child[name]);
+    }
+    return made;
   };
 
   // One flat array per batch: an operation's number, then its fields (bridge_messages.hpp).
@@ -47,14 +102,7 @@ constexpr std::string_view kScript = R"js(
     /* CreateText */ (b, i) => (remember(b[i], document.createTextNode(b[i + 1])), i + 2),
     /* SetAttribute */ (b, i) => (node(b[i]).setAttribute(b[i + 1], b[i + 2]), i + 3),
     /* RemoveAttribute */ (b, i) => (node(b[i]).removeAttribute(b[i + 1]), i + 2),
-    /* SetProperty */ (b, i) => {
-      const target = node(b[i]);
-      const name = b[i + 1];
-      if (name === "value") target.value = b[i + 2];
-      else if (name === "checked") target.checked = b[i + 2] === "true";
-      else throw new Error("unknown property " + name);
-      return i + 3;
-    },
+    /* SetProperty */ (b, i) => (setProperty(node(b[i]), b[i + 1], b[i + 2]), i + 3),
     /* SetText */ (b, i) => {
       const target = node(b[i]);
       if (target.nodeType !== Node.TEXT_NODE) throw new Error("node " + b[i] + " is not text");
@@ -62,7 +110,7 @@ constexpr std::string_view kScript = R"js(
       return i + 2;
     },
     /* Insert */ (b, i) => {
-      node(b[i + 1]).insertBefore(node(b[i]), b[i + 2] === 0 ? null : node(b[i + 2]));
+      parentNode(b[i + 1]).insertBefore(node(b[i]), b[i + 2] === 0 ? null : node(b[i + 2]));
       return i + 3;
     },
     /* Remove */ (b, i) => {
@@ -71,6 +119,16 @@ constexpr std::string_view kScript = R"js(
       target.remove();
       forget(target);
       return i + 1;
+    },
+    /* Build */ (b, i) => {
+      const parent = parentNode(b[i]);
+      const before = b[i + 1] === 0 ? null : node(b[i + 1]);
+      const ids = b[i + 3];
+      const made = build(b[i + 2]);
+      remember(ids[0], made);
+      if (ids.length > 1) unentered.set(made, Uint32Array.from(ids));
+      parent.insertBefore(made, before);
+      return i + 4;
     },
   ];
 
@@ -86,7 +144,10 @@ constexpr std::string_view kScript = R"js(
   const known = (event) => {
     for (let at = event.target; at && at !== mount; at = at.parentNode) {
       const id = at[idOf];
-      if (id !== undefined) return id;
+      if (id === undefined) continue;
+      if (at === event.target || !unentered.has(at)) return id;
+      enter(at);
+      return known(event);
     }
     return undefined;
   };

@@ -35,10 +35,10 @@ void append_number(std::string& out, reactive::NodeId value) {
     fmt::format_to(std::back_inserter(out), "{}", value);
 }
 
-// Script mode keeps the batch valid UTF-8 and a valid script.
+// Ascii mode keeps the batch a valid script, and pure ASCII.
 void append_text(std::string& out, const std::string& value) {
     out += ',';
-    text::append_json_string(out, value, text::JsonStringMode::Script);
+    text::append_json_string(out, value, text::JsonStringMode::Ascii);
 }
 
 // A reader for the one flat object the page sends: string, integer and
@@ -247,12 +247,112 @@ private:
 
 namespace {
 
+// A fresh subtree this large goes as one Build (the page then keeps ids only
+// for the nodes addressed again); smaller ones cost the page little as they are.
+constexpr std::size_t kBuildNodes = 64;
+constexpr std::size_t kNoTree = static_cast<std::size_t>(-1);
+
+// A fresh element's mount as Differ::mount writes it, from `at`: its
+// CreateElement, its SetAttributes, each child's mount ending in an Insert
+// into it at the end, its SetProperties. Gives the index of the Insert that
+// puts it in place (kNoTree when the patches are not one such mount) and
+// counts its nodes.
+std::size_t mount_end(const reactive::PatchList& patches, std::size_t at, std::size_t& nodes) {
+    const std::size_t size = patches.size();
+    const reactive::NodeId element = patches[at].id;
+    ++nodes;
+    ++at;
+    while (at < size && patches[at].op == Patch::Op::SetAttribute && patches[at].id == element) ++at;
+    for (;;) {
+        if (at >= size) return kNoTree;
+        const Patch& child = patches[at];
+        if (child.op == Patch::Op::CreateText) {
+            if (at + 1 >= size) return kNoTree;
+            const Patch& insert = patches[at + 1];
+            if (insert.op != Patch::Op::Insert || insert.id != child.id || insert.parent != element ||
+                insert.before != 0) {
+                return kNoTree;
+            }
+            ++nodes;
+            at += 2;
+        } else if (child.op == Patch::Op::CreateElement) {
+            const std::size_t end = mount_end(patches, at, nodes);
+            if (end == kNoTree || patches[end].parent != element || patches[end].before != 0) return kNoTree;
+            at = end + 1;
+        } else {
+            break;
+        }
+    }
+    while (at < size && patches[at].op == Patch::Op::SetProperty && patches[at].id == element) ++at;
+    if (at < size && patches[at].op == Patch::Op::Insert && patches[at].id == element) return at;
+    return kNoTree;
+}
+
+// Element `id`'s run of `op` patches from `at` as "<open>name<between>value,...<close>";
+// false, and nothing written, when there is none.
+bool append_pairs(std::string& out, const reactive::PatchList& patches, std::size_t& at, Patch::Op op,
+                  reactive::NodeId id, std::string_view open, char between, char close) {
+    if (patches[at].op != op || patches[at].id != id) return false;
+    out += open;
+    for (bool first = true; patches[at].op == op && patches[at].id == id; ++at, first = false) {
+        if (!first) out += ',';
+        text::append_json_string(out, patches[at].name, text::JsonStringMode::Ascii);
+        out += between;
+        text::append_json_string(out, patches[at].value, text::JsonStringMode::Ascii);
+    }
+    out += close;
+    return true;
+}
+
+// An element of a Build: [tag, attributes or 0, children...], a text child
+// as its string, an element's properties (set after its children, as a mount
+// sets them) as an object after them; `at` moves past the element's patches.
+void append_tree(std::string& out, const reactive::PatchList& patches, std::size_t& at, std::string& ids) {
+    const Patch& created = patches[at++];
+    append_number(ids, created.id);
+    out += '[';
+    text::append_json_string(out, created.name, text::JsonStringMode::Ascii);
+    if (!append_pairs(out, patches, at, Patch::Op::SetAttribute, created.id, ",[", ',', ']')) out += ",0";
+    for (;;) {
+        const Patch& child = patches[at];
+        if (child.op == Patch::Op::CreateText) {
+            append_number(ids, child.id);
+            append_text(out, child.value);
+            at += 2;
+        } else if (child.op == Patch::Op::CreateElement) {
+            out += ',';
+            append_tree(out, patches, at, ids);
+        } else {
+            break;
+        }
+    }
+    append_pairs(out, patches, at, Patch::Op::SetProperty, created.id, ",{", ':', '}');
+    out += ']';
+    ++at;  // its Insert
+}
+
 void append_batch(std::string& out, const reactive::PatchList& patches) {
     out += '[';
     bool first = true;
-    for (const Patch& patch : patches) {
+    std::string ids;
+    for (std::size_t at = 0; at < patches.size();) {
+        const Patch& patch = patches[at];
         if (!first) out += ',';
         first = false;
+        if (patch.op == Patch::Op::CreateElement) {
+            std::size_t nodes = 0;
+            const std::size_t end = mount_end(patches, at, nodes);
+            if (end != kNoTree && nodes >= kBuildNodes) {
+                const Patch& insert = patches[end];
+                fmt::format_to(std::back_inserter(out), "8,{},{},", insert.parent, insert.before);
+                ids.clear();
+                append_tree(out, patches, at, ids);
+                out += ",[";
+                out.append(ids, 1);  // without its leading comma
+                out += ']';
+                continue;
+            }
+        }
         fmt::format_to(std::back_inserter(out), "{},{}", op_code(patch.op), patch.id);
         switch (patch.op) {
             case Patch::Op::CreateElement:
@@ -275,6 +375,7 @@ void append_batch(std::string& out, const reactive::PatchList& patches) {
             case Patch::Op::Remove:
                 break;
         }
+        ++at;
     }
     out += ']';
 }
