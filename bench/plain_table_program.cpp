@@ -175,11 +175,7 @@ int main() {
     WebKitUserContentManager* content_manager = webkit_user_content_manager_new();
     webkit_user_content_manager_register_script_message_handler(content_manager, kHandler);
     g_signal_connect(content_manager, "script-message-received::plain", G_CALLBACK(message), &plain);
-    WebKitSettings* settings = webkit_settings_new_with_settings(
-        "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,  //
-        "enable-page-cache", FALSE,                                                 //
-        "enable-developer-extras", FALSE,                                           //
-        nullptr);
+    WebKitSettings* settings = orvan::webview::new_web_view_settings();
     plain.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                               content_manager, "settings", settings, nullptr));
     g_object_unref(settings);

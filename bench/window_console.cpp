@@ -73,6 +73,7 @@ std::expected<void, std::string> WindowConsole::prepare() {
     const auto& scratch = options_.scratch;
     for (const char* folder : {"work", "config", "data", "cache"}) std::filesystem::create_directories(scratch / folder);
     log_ = scratch / "console.log";
+    log_lines_ = LogLines(log_);
 
     auto display = e2e::VirtualDisplay::start(scratch / "xvfb.log");
     if (!display) return std::unexpected(display.error());
@@ -143,14 +144,8 @@ WindowConsole::~WindowConsole() {
 }
 
 void WindowConsole::read_marks() {
-    std::ifstream in(log_, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(log_offset_));
-    const std::string fresh{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    log_offset_ += fresh.size();
-    partial_line_ += fresh;
-    std::size_t start = 0;
-    for (std::size_t end; (end = partial_line_.find('\n', start)) != std::string::npos; start = end + 1) {
-        const std::string_view line = std::string_view(partial_line_).substr(start, end - start);
+    for (const std::string& whole : log_lines_.fresh()) {
+        const std::string_view line = whole;
         // The page's own console line: "<source>: CONSOLE LOG orvan bench: script 1.00 ms, frame 9.00 ms".
         if (const auto timing = line.find(kPageTimingPrefix); timing != std::string_view::npos) {
             Mark mark{Mark::Kind::PageTiming, Clock::now(), 0, {}};
@@ -178,7 +173,6 @@ void WindowConsole::read_marks() {
             marks_.push_back({Mark::Kind::Result, Clock::now(), 0, rest.substr(7)});
         }
     }
-    partial_line_.erase(0, start);
 }
 
 std::expected<void, std::string> WindowConsole::wait_until_quiet(std::size_t first_mark, std::chrono::milliseconds limit) {

@@ -31,6 +31,7 @@
 #include "e2e/process_tree.hpp"
 #include "e2e/virtual_display.hpp"
 #include "local_service/server.hpp"
+#include "log_lines.hpp"
 
 namespace orvan::bench {
 
@@ -142,8 +143,7 @@ private:
     // Where the last move left the pointer: nothing else moves it on a display of our own.
     std::optional<std::pair<int, int>> pointer_;
 
-    std::size_t log_offset_ = 0;
-    std::string partial_line_;
+    LogLines log_lines_;
     std::vector<Mark> marks_;
     int nonce_ = 0;
 };

@@ -22,8 +22,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -111,6 +111,7 @@ public:
         if (!display) return std::unexpected(display.error());
         plain->display_.emplace(std::move(*display));
         plain->log_ = scratch / "plain.log";
+        plain->log_lines_ = orvan::bench::LogLines(plain->log_);
         auto changes = orvan::e2e::window_environment(plain->display_->name(), scratch);
         changes["ORVAN_PLAIN_ANSWER"] = (scratch / "answer.json").string();
         auto child = orvan::e2e::ChildProcess::spawn({.argv = {ORVAN_PLAIN_TABLE},
@@ -149,23 +150,16 @@ public:
 private:
     PlainTable() = default;
 
+    // The next line from the program that starts with `prefix`; the lines before it are passed over.
     std::optional<std::string> next_line(std::string_view prefix) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline && child_->running()) {
-            std::ifstream in(log_, std::ios::binary);
-            in.seekg(static_cast<std::streamoff>(offset_));
-            const std::string fresh{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-            const std::size_t end = fresh.rfind('\n');
-            std::size_t start = 0;
-            for (std::size_t at; end != std::string::npos && start <= end && (at = fresh.find('\n', start)) != std::string::npos;
-                 start = at + 1) {
-                const std::string line = fresh.substr(start, at - start);
-                if (line.starts_with(prefix)) {
-                    offset_ += at + 1;
-                    return line;
-                }
+            for (std::string& line : log_lines_.fresh()) pending_.push_back(std::move(line));
+            while (!pending_.empty()) {
+                std::string line = std::move(pending_.front());
+                pending_.pop_front();
+                if (line.starts_with(prefix)) return line;
             }
-            if (end != std::string::npos) offset_ += end + 1;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return std::nullopt;
@@ -174,7 +168,8 @@ private:
     std::optional<orvan::e2e::VirtualDisplay> display_;
     std::optional<orvan::e2e::ChildProcess> child_;
     std::filesystem::path log_;
-    std::size_t offset_ = 0;
+    orvan::bench::LogLines log_lines_;
+    std::deque<std::string> pending_;
 };
 
 // The tree's anonymous memory (its heaps), in kB.

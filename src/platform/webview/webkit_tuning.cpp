@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <gio/gio.h>
+#include <webkit2/webkit2.h>
 
 #include <array>
 #include <atomic>
@@ -73,6 +74,18 @@ void keep_tuning_from(GAppLaunchContext* context) {
     for (std::size_t i = 0; i < kTunings.size(); ++i) {
         if (set_by_us[i]) g_app_launch_context_unsetenv(context, kTunings[i].name);
     }
+}
+
+WebKitSettings* new_web_view_settings() {
+    // A plain document looks the same rendered in software, and the window
+    // starts faster and smaller without accelerated compositing (measured
+    // here: about 190 MB instead of 260 MB over the three processes). A
+    // single page that never navigates needs no page cache.
+    return webkit_settings_new_with_settings(
+        "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,  //
+        "enable-page-cache", FALSE,                                                 //
+        "enable-developer-extras", FALSE,                                           //
+        nullptr);
 }
 
 }  // namespace orvan::webview

@@ -1,12 +1,15 @@
 // WebKit settings that only the environment reaches, set for this process
-// and kept from the programs it starts (the default browser).
+// and kept from the programs it starts (the default browser), and the web
+// view's settings that go with them.
 //
 //   tune_webkit_environment();          // first thing, before any thread or web view
 //   ...
 //   keep_tuning_from(launch_context);   // when starting another program
+//   WebKitSettings* settings = new_web_view_settings();
 #pragma once
 
 typedef struct _GAppLaunchContext GAppLaunchContext;
+typedef struct _WebKitSettings WebKitSettings;
 
 namespace orvan::webview {
 
@@ -20,5 +23,9 @@ void tune_webkit_environment();
 
 // Undoes, for a program started through `context`, what tune_webkit_environment() set.
 void keep_tuning_from(GAppLaunchContext* context);
+
+// The web view's settings the tuning above goes with (software rendering
+// among them); a new reference the caller owns.
+[[nodiscard]] WebKitSettings* new_web_view_settings();
 
 }  // namespace orvan::webview

@@ -10,6 +10,7 @@
 #include "platform/webview/browser_link.hpp"
 #include "platform/webview/context_menu.hpp"
 #include "platform/webview/startup_trace.hpp"
+#include "platform/webview/webkit_tuning.hpp"
 
 namespace orvan::webview {
 
@@ -133,15 +134,7 @@ WindowHost::WindowHost(const WindowOptions& options) {
     g_signal_connect(content_manager, (std::string("script-message-received::") + kMessageHandlerName).c_str(),
                      G_CALLBACK(Signals::script_message), this);
 
-    // A plain document looks the same rendered in software, and the window
-    // starts faster and smaller without accelerated compositing (measured
-    // here: about 190 MB instead of 260 MB over the three processes). A
-    // single page that never navigates needs no page cache.
-    WebKitSettings* settings = webkit_settings_new_with_settings(
-        "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,  //
-        "enable-page-cache", FALSE,                                                 //
-        "enable-developer-extras", FALSE,                                           //
-        nullptr);
+    WebKitSettings* settings = new_web_view_settings();
 
     web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,                //
                                              "web-context", context,               //
