@@ -297,11 +297,28 @@ std::expected<std::string, ReadFailure> Connection::read_chunked_body() {
 }
 
 bool Connection::write_all(std::string_view bytes) {
+    // The limit counts from the last byte the client took, not from the
+    // answer's start: a slow reader that keeps reading gets all of it.
+    auto deadline = std::chrono::steady_clock::now() + limits_.send_time;
     while (!bytes.empty()) {
-        const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+            deadline = std::chrono::steady_clock::now() + limits_.send_time;
+            continue;
+        }
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+        for (;;) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            if (left <= 0) return false;
+            pollfd watched[2] = {{fd_, POLLOUT, 0}, {stop_event_, POLLIN, 0}};
+            const int ready = ::poll(watched, 2, static_cast<int>(std::min<long long>(left, INT_MAX)));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready < 0 || (watched[1].revents & POLLIN)) return false;
+            if (ready > 0) break;  // writable, or an error that the next send reports
+        }
     }
     return true;
 }

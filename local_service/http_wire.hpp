@@ -30,6 +30,8 @@ public:
     Connection(int fd, const Limits& limits, int stop_event) : fd_(fd), stop_event_(stop_event), limits_(limits) {}
 
     [[nodiscard]] std::expected<RecordedRequest, ReadFailure> read_request();
+    // False when the client went, the server is stopping, or the client took
+    // nothing of it for `Limits::send_time`.
     [[nodiscard]] bool write_all(std::string_view bytes);
 
     // Stops sending, then waits (at most `limit_ms`) for the client to close,

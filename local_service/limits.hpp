@@ -28,6 +28,10 @@ struct Limits {
     std::chrono::milliseconds request_time{10'000};
     // A connection with no request begun: closed without an answer.
     std::chrono::milliseconds idle_time{30'000};
+    // An answer that the client takes no byte of for this long: the
+    // connection is closed, so that a client that never reads cannot keep
+    // its thread.
+    std::chrono::milliseconds send_time{10'000};
     // Connections served at once, one thread each; the others wait in the
     // listen queue until one ends.
     std::size_t connections = 64;

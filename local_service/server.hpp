@@ -13,7 +13,8 @@
 // Each connection is served on its own thread, at most `Limits::connections`
 // at once (the others wait in the listen queue); keep-alive is honoured. What
 // a client may send is bounded (limits.hpp); a request past a bound is
-// answered with that status and an envelope, and not recorded.
+// answered with that status and an envelope, and not recorded. An answer
+// the client stops taking is abandoned after `Limits::send_time`.
 //
 // A route's pattern with a "?" matches the whole target, otherwise the target's
 // path; the method "*" matches every method; of several matching routes the

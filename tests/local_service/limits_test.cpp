@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "local_service/server.hpp"
@@ -199,6 +200,57 @@ TEST(LimitsTime, AnIdleConnectionIsClosedWithoutAnAnswer) {
     // Kept alive, then left idle: the server hangs up, saying nothing.
     EXPECT_EQ(client.read_to_close(), "");
     EXPECT_EQ(service.connections_open(), 0u);
+}
+
+// An answer far larger than what the kernel buffers on both sides of a
+// loopback connection with a 4 KiB receive buffer.
+Answer large_answer(std::size_t bytes) { return Answer::data(json_quote(std::string(bytes, 'a'))); }
+
+TEST(LimitsTime, ClientsThatNeverReadTheirAnswersDoNotKeepOthersOut) {
+    Server service(Limits{.send_time = 300ms, .connections = 4});
+    ASSERT_TRUE(service.start());
+    const std::size_t large = 4 << 20;
+    service.on("GET", "/large", large_answer(large));
+    service.on("GET", "/api/x", Answer::data("1"));
+    std::string pipelined;
+    for (int i = 0; i < 4; ++i) pipelined += "GET /large HTTP/1.1\r\n\r\n";
+    // Twice as many as the service has threads; none of them reads.
+    std::vector<std::unique_ptr<Socket>> stalled;
+    for (int i = 0; i < 8; ++i) {
+        stalled.push_back(std::make_unique<Socket>(service.port(), 4096));
+        stalled.back()->send(pipelined);
+    }
+    ASSERT_TRUE(service.wait_for_requests(4, 5s));
+
+    Socket newcomer(service.port());
+    newcomer.send("GET /api/x HTTP/1.1\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(body_of(newcomer.read_to_close(5s)), R"({"code":0,"message":"ok","data":1})")
+        << "answered while the stalled clients are still connected";
+
+    newcomer.close();
+
+    // Each stalled client finds its connection closed under its first answer.
+    for (auto& client : stalled) EXPECT_LT(client->read_to_close(5s).size(), large);
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (service.connections_open() > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(service.connections_open(), 0u);
+}
+
+TEST(LimitsTime, AClientThatReadsSlowlyButSteadilyGetsTheWholeAnswer) {
+    Server service(Limits{.send_time = 100ms});
+    ASSERT_TRUE(service.start());
+    const std::size_t large = 512 << 10;
+    service.on("GET", "/large", large_answer(large));
+    Socket client(service.port(), 4096);
+    client.send("GET /large HTTP/1.1\r\nConnection: close\r\n\r\n");
+    const auto start = std::chrono::steady_clock::now();
+    const std::string response = client.read_to_close(60s, 20ms);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(body_of(response).size(), R"({"code":0,"message":"ok","data":})"s.size() + large + 2);
+    // The limit is on a pause in progress, not on the answer's whole time.
+    EXPECT_GT(took, 10 * 100ms) << "the answer did not outlast the limit: the test shows nothing";
 }
 
 TEST(LimitsConnections, ConnectionsPastTheBoundWaitInTheListenQueue) {

@@ -18,12 +18,16 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace orvan::local_service {
 
 class Socket {
 public:
-    explicit Socket(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    // `receive_buffer` (bytes, 0: the system's): set before connecting, so
+    // that the window the server sees is that small from the start.
+    explicit Socket(std::uint16_t port, int receive_buffer = 0) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        if (receive_buffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -43,8 +47,10 @@ public:
             bytes.remove_prefix(static_cast<std::size_t>(n));
         }
     }
-    // Everything until the server closes (or `limit` passes).
-    std::string read_to_close(std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    // Everything until the server closes (or `limit` passes), resting
+    // `pause` after each read: a slow reader.
+    std::string read_to_close(std::chrono::milliseconds limit = std::chrono::seconds(5),
+                              std::chrono::milliseconds pause = {}) {
         std::string out;
         const auto deadline = std::chrono::steady_clock::now() + limit;
         char chunk[4096];
@@ -54,6 +60,7 @@ public:
             const auto n = ::recv(fd_, chunk, sizeof chunk, 0);
             if (n <= 0) break;
             out.append(chunk, static_cast<std::size_t>(n));
+            if (pause.count() > 0) std::this_thread::sleep_for(pause);
         }
         return out;
     }
