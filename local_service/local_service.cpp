@@ -71,7 +71,7 @@ std::optional<Answer> LocalService::answer(const RecordedRequest& request) {
     return answer;
 }
 
-std::vector<std::size_t> LocalService::secret_positions(const RecordedRequest& request) const {
+std::optional<std::vector<std::size_t>> LocalService::secret_positions(const RecordedRequest& request) const {
     return router_.secret_positions(request.method, request.path());
 }
 

@@ -48,8 +48,9 @@ public:
     [[nodiscard]] const std::shared_ptr<AccountService>& account() const { return account_; }
 
     // Where the request's body record has secret fields in its array form
-    // (Operation::secret_positions); none for a path of none of its operations.
-    [[nodiscard]] std::vector<std::size_t> secret_positions(const RecordedRequest& request) const;
+    // (Operation::secret_positions); nothing for a request none of its
+    // operations answers.
+    [[nodiscard]] std::optional<std::vector<std::size_t>> secret_positions(const RecordedRequest& request) const;
 
     // An error text when no operation has that name.
     [[nodiscard]] std::expected<void, std::string> fail(std::string_view operation, Failure failure);

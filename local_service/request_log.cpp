@@ -12,6 +12,7 @@
 
 #include "local_service/answer.hpp"
 #include "local_service/limits.hpp"
+#include "local_service/router.hpp"
 
 namespace orvan::local_service {
 
@@ -20,12 +21,25 @@ namespace {
 constexpr std::string_view kRedacted = R"("[redacted]")";
 constexpr std::array<std::string_view, 3> kSecretNames = {"password", "api_key", "token"};
 
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// In any letter case: a client that wrote "Password" meant a secret too.
+bool secret_name(std::string_view name) {
+    return std::ranges::any_of(kSecretNames, [&](std::string_view secret) {
+        return std::ranges::equal(name, secret, [](char a, char b) { return lower(a) == b; });
+    });
+}
+
+std::string array_length(std::size_t elements) {
+    return "\"[array of " + std::to_string(elements) + (elements == 1 ? " element]\"" : " elements]\"");
+}
+
 // Writes the JSON that the parser reports, event by event, with the secrets
 // replaced; no tree is built, so a body costs its text once more at most.
 // Gives up (the parse fails) past kBodyNesting levels.
 class RedactingWriter {
 public:
-    explicit RedactingWriter(std::span<const std::size_t> secret_positions) : secret_positions_(secret_positions) {}
+    explicit RedactingWriter(const SecretPositions& secret_positions) : secret_positions_(secret_positions) {}
 
     bool null() { return scalar("null"); }
     bool boolean(bool value) { return scalar(value ? "true" : "false"); }
@@ -44,7 +58,7 @@ public:
         separate();
         out_ += json_quote(name);
         out_ += ':';
-        secret_member_ = std::ranges::find(kSecretNames, name) != kSecretNames.end();
+        secret_member_ = secret_name(name);
         return true;
     }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
@@ -66,19 +80,39 @@ private:
         if (!levels_.back().array) return std::exchange(secret_member_, false);
         const std::size_t position = levels_.back().members;
         separate();
-        return std::ranges::find(secret_positions_, position) != secret_positions_.end();
+        return secret_positions_ && std::ranges::find(*secret_positions_, position) != secret_positions_->end();
+    }
+    // Whether an array now beginning is written as its length only: one of a
+    // request that no operation answers, or a body that is an array where the
+    // operation knows no secret positions (no operation takes an array body,
+    // so this is a record's array form sent to the wrong place).
+    bool array_as_length() const {
+        return !secret_positions_ || (levels_.empty() && secret_positions_->empty());
+    }
+    // A value begins inside a skipped array or object.
+    void skipped_value() {
+        if (counting_ && skipped_levels_ == 1) ++counted_;
     }
     bool scalar(std::string_view text) {
-        if (skipped_levels_ == 0) out_ += secret_value() ? kRedacted : text;
+        if (skipped_levels_ > 0) {
+            skipped_value();
+        } else {
+            out_ += secret_value() ? kRedacted : text;
+        }
         return true;
     }
     bool open(char bracket) {
         if (levels_.size() + skipped_levels_ >= kBodyNesting) return false;
         if (skipped_levels_ > 0) {
+            skipped_value();
             ++skipped_levels_;
         } else if (secret_value()) {
             out_ += kRedacted;
             skipped_levels_ = 1;  // what it holds is not written
+        } else if (bracket == '[' && array_as_length()) {
+            skipped_levels_ = 1;
+            counting_ = true;
+            counted_ = 0;
         } else {
             out_ += bracket;
             levels_.push_back({.array = bracket == '['});
@@ -87,7 +121,7 @@ private:
     }
     bool close(char bracket) {
         if (skipped_levels_ > 0) {
-            --skipped_levels_;
+            if (--skipped_levels_ == 0 && std::exchange(counting_, false)) out_ += array_length(counted_);
         } else {
             out_ += bracket;
             levels_.pop_back();
@@ -95,16 +129,40 @@ private:
         return true;
     }
 
-    std::span<const std::size_t> secret_positions_;
+    const SecretPositions& secret_positions_;
     std::vector<Level> levels_;
-    std::size_t skipped_levels_ = 0;  // inside a redacted array or object
+    std::size_t skipped_levels_ = 0;  // inside a redacted array or object, or one written as its length
+    bool counting_ = false;           // the skipped value is an array written as its length
+    std::size_t counted_ = 0;         // its elements so far
     bool secret_member_ = false;      // the member whose key came last is a secret
     std::string out_;
 };
 
 }  // namespace
 
-std::string logged_body(std::string_view body, std::span<const std::size_t> secret_positions) {
+std::string logged_target(std::string_view target) {
+    const auto question = target.find('?');
+    if (question == std::string_view::npos) return std::string(target);
+    std::string out(target.substr(0, question + 1));
+    std::string_view query = target.substr(question + 1);
+    for (;;) {
+        const auto amp = query.find('&');
+        const std::string_view pair = query.substr(0, amp);
+        const auto equals = pair.find('=');
+        const std::string_view name = pair.substr(0, equals);
+        if (equals != std::string_view::npos && secret_name(percent_decode(name).value_or(std::string(name)))) {
+            out += name;
+            out += "=[redacted]";
+        } else {
+            out += pair;
+        }
+        if (amp == std::string_view::npos) return out;
+        out += '&';
+        query.remove_prefix(amp + 1);
+    }
+}
+
+std::string logged_body(std::string_view body, const SecretPositions& secret_positions) {
     if (body.empty()) return {};
     RedactingWriter writer(secret_positions);
     if (!nlohmann::ordered_json::sax_parse(body, &writer)) {
@@ -113,8 +171,8 @@ std::string logged_body(std::string_view body, std::span<const std::size_t> secr
     return writer.take();
 }
 
-std::string log_line(const RecordedRequest& request, bool with_body, std::span<const std::size_t> secret_positions) {
-    std::string line = request.method + " " + request.target + " authorization=";
+std::string log_line(const RecordedRequest& request, bool with_body, const SecretPositions& secret_positions) {
+    std::string line = request.method + " " + logged_target(request.target) + " authorization=";
     line += request.header_count("Authorization") > 0 ? "yes" : "no";
     if (with_body) line += " body=" + logged_body(request.body, secret_positions);
     return line;
@@ -138,7 +196,7 @@ std::optional<std::string> RequestLog::configure(RequestLogOptions options) {
     return std::nullopt;
 }
 
-void RequestLog::write(const RecordedRequest& request, std::span<const std::size_t> secret_positions) {
+void RequestLog::write(const RecordedRequest& request, const SecretPositions& secret_positions) {
     std::lock_guard lock(mutex_);
     if (standard_output_) {
         const std::string line = log_line(request, false) + "\n";

@@ -103,9 +103,11 @@ std::expected<RouteMatch, RouteMiss> Router::find(std::string_view method, std::
     return std::unexpected(path_known ? RouteMiss::wrong_method : RouteMiss::unknown_path);
 }
 
-std::vector<std::size_t> Router::secret_positions(std::string_view method, std::string_view path) const {
+std::optional<std::vector<std::size_t>> Router::secret_positions(std::string_view method,
+                                                                 std::string_view path) const {
     const auto found = find(method, path);
-    return found ? found->operation->secret_positions : std::vector<std::size_t>{};
+    if (!found) return std::nullopt;
+    return found->operation->secret_positions;
 }
 
 bool Router::has(std::string_view name) const {

@@ -64,8 +64,9 @@ public:
     // `path` is the request target up to its "?".
     [[nodiscard]] std::expected<RouteMatch, RouteMiss> find(std::string_view method, std::string_view path) const;
     [[nodiscard]] bool has(std::string_view name) const;
-    // The found operation's secret_positions; none for a request of no operation.
-    [[nodiscard]] std::vector<std::size_t> secret_positions(std::string_view method, std::string_view path) const;
+    // The found operation's secret_positions; nothing for a request of no operation.
+    [[nodiscard]] std::optional<std::vector<std::size_t>> secret_positions(std::string_view method,
+                                                                           std::string_view path) const;
 
 private:
     struct Entry {

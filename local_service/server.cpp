@@ -157,7 +157,7 @@ void Server::Impl::record(const RecordedRequest& request) {
         std::lock_guard lock(routes_mutex);
         service = local;
     }
-    log.write(request, service ? service->secret_positions(request) : std::vector<std::size_t>{});
+    log.write(request, service ? service->secret_positions(request) : std::nullopt);
 }
 
 std::pair<Server::Handler, std::shared_ptr<Hold>> Server::Impl::route_for(

@@ -15,15 +15,17 @@ namespace {
 struct BodyCase {
     const char* name;
     std::string body;
-    std::vector<std::size_t> secret_positions;  // of the operation's record, as the router gives them
+    SecretPositions secret_positions;  // of the operation's record, as the router gives them
     std::string logged;
 };
 
 std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 TEST(RequestLog, BodiesAreWrittenAsTheirJsonWithEverySecretRedacted) {
-    const std::vector<std::size_t> login = {1};     // password, after email
-    const std::vector<std::size_t> provider = {4};  // api_key, after name, protocol, base_url, model
+    const SecretPositions login = std::vector<std::size_t>{1};     // password, after email
+    const SecretPositions provider = std::vector<std::size_t>{4};  // api_key, after name, protocol, base_url, model
+    const SecretPositions no_secrets = std::vector<std::size_t>{};  // an operation whose record has none
+    const SecretPositions unknown = std::nullopt;                   // a request no operation answers
     const BodyCase cases[] = {
         {"login object", R"({"email":"a@b.c","password":"pw"})", login, R"({"email":"a@b.c","password":"[redacted]"})"},
         {"login object, spaced, members swapped", "{ \"password\" : \"pw\",\n \"email\" : \"a@b.c\" }", login,
@@ -40,18 +42,37 @@ TEST(RequestLog, BodiesAreWrittenAsTheirJsonWithEverySecretRedacted) {
         {"provider object", R"({"name":"p","api_key":"sk-1","endpoint":null})", provider,
          R"({"name":"p","api_key":"[redacted]","endpoint":null})"},
         {"secrets nested, whatever their value",
-         R"({"a":{"b":[{"token":"t1"},{"password":{"deep":["x"]}}]},"api_key":["k"],"keep":"v"})", {},
+         R"({"a":{"b":[{"token":"t1"},{"password":{"deep":["x"]}}]},"api_key":["k"],"keep":"v"})", no_secrets,
          R"({"a":{"b":[{"token":"[redacted]"},{"password":"[redacted]"}]},"api_key":"[redacted]","keep":"v"})"},
-        {"a secret named twice", R"({"password":"one","password":"two"})", {},
+        {"a secret named twice", R"({"password":"one","password":"two"})", no_secrets,
          R"({"password":"[redacted]","password":"[redacted]"})"},
-        {"an array of no operation with a secret", R"(["a@b.c","pw"])", {}, R"(["a@b.c","pw"])"},
+        {"secret names in any letter case or escaped",
+         R"({"Password":"a","PASSWORD":"b","API_KEY":"c","Api_Key":"d","tOKEN":"e","pass\u0077ord":"f","Passwords":"g"})",
+         no_secrets,
+         R"({"Password":"[redacted]","PASSWORD":"[redacted]","API_KEY":"[redacted]","Api_Key":"[redacted]",)"
+         R"("tOKEN":"[redacted]","password":"[redacted]","Passwords":"g"})"},
+        {"an array body of an operation without secrets", R"(["a@b.c","pw"])", no_secrets,
+         R"("[array of 2 elements]")"},
+        {"arrays inside an object of an operation without secrets", R"({"tags":["a","b"],"m":[[1],[]]})", no_secrets,
+         R"({"tags":["a","b"],"m":[[1],[]]})"},
+        {"an array body of no operation", R"(["a@b.c","pw"])", unknown, R"("[array of 2 elements]")"},
+        {"an array body of no operation, nested", R"([["a@b.c","pw"],{"x":[1]},3])", unknown,
+         R"("[array of 3 elements]")"},
+        {"one element", R"(["pw"])", unknown, R"("[array of 1 element]")"},
+        {"arrays inside an object of no operation", R"({"as":["a@b.c","pw"],"n":[],"o":{"p":[[]]},"s":"t"})", unknown,
+         R"({"as":"[array of 2 elements]","n":"[array of 0 elements]","o":{"p":"[array of 1 element]"},"s":"t"})"},
+        {"a secret member holding an array, of no operation", R"({"Token":["t"]})", unknown,
+         R"({"Token":"[redacted]"})"},
         {"numbers as written, texts re-escaped", R"({"f":1.50,"e":-1E2,"u":18446744073709551615,"s":"a\nb\u00e9\"\/"})",
-         {}, "{\"f\":1.50,\"e\":-1E2,\"u\":18446744073709551615,\"s\":\"a\\nb\xc3\xa9\\\"/\"}"},
-        {"a line break and bytes that are not UTF-8", "line\nbreak\xff", {},
+         no_secrets, "{\"f\":1.50,\"e\":-1E2,\"u\":18446744073709551615,\"s\":\"a\\nb\xc3\xa9\\\"/\"}"},
+        {"a line break and bytes that are not UTF-8", "line\nbreak\xff", unknown,
          "(11 bytes that did not parse as JSON)"},
-        {"trailing bytes", R"({"password":"pw"} x)", {}, "(19 bytes that did not parse as JSON)"},
-        {"nested as deep as a body may", nested(kBodyNesting), {}, nested(kBodyNesting)},
-        {"nested deeper", nested(kBodyNesting + 1), {}, "(258 bytes that did not parse as JSON)"},
+        {"trailing bytes", R"({"password":"pw"} x)", unknown, "(19 bytes that did not parse as JSON)"},
+        {"nested as deep as a body may", nested(kBodyNesting), login, nested(kBodyNesting)},
+        {"nested as deep as a body may, of no operation", nested(kBodyNesting), unknown,
+         R"("[array of 1 element]")"},
+        {"nested deeper", nested(kBodyNesting + 1), login, "(258 bytes that did not parse as JSON)"},
+        {"nested deeper, of no operation", nested(kBodyNesting + 1), unknown, "(258 bytes that did not parse as JSON)"},
         {"empty", "", login, ""},
     };
     for (const BodyCase& c : cases) {
@@ -60,15 +81,37 @@ TEST(RequestLog, BodiesAreWrittenAsTheirJsonWithEverySecretRedacted) {
     }
 }
 
+TEST(RequestLog, SecretQueryParametersAreRedactedInTheTarget) {
+    const struct {
+        std::string target;
+        std::string logged;
+    } cases[] = {
+        {"/api/x", "/api/x"},
+        {"/api/x?", "/api/x?"},
+        {"/api/x?password=pw", "/api/x?password=[redacted]"},
+        {"/api/x?token=t&page=2", "/api/x?token=[redacted]&page=2"},
+        {"/api/x?a=1&PassWord=pw&API_KEY=k&b=2", "/api/x?a=1&PassWord=[redacted]&API_KEY=[redacted]&b=2"},
+        {"/api/x?pass%77ord=pw&%54oken=t", "/api/x?pass%77ord=[redacted]&%54oken=[redacted]"},
+        {"/api/x?token=a=b&&token=", "/api/x?token=[redacted]&&token=[redacted]"},
+        {"/api/x?password", "/api/x?password"},
+        {"/api/x?tokens=1&my_token=2&pass%zzword=3", "/api/x?tokens=1&my_token=2&pass%zzword=3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        EXPECT_EQ(logged_target(c.target), c.logged);
+    }
+}
+
 TEST(RequestLog, ALineHasTheMethodTargetAndWhetherATokenCameNeverItsValue) {
     const RecordedRequest request{.method = "POST",
-                                  .target = "/api/auth/login?x=1",
+                                  .target = "/api/auth/login?x=1&token=t",
                                   .version = "HTTP/1.1",
                                   .headers = {{"Authorization", "Bearer secret-token"}},
                                   .body = R"(["a@b.c","pw"])"};
-    EXPECT_EQ(log_line(request, false), "POST /api/auth/login?x=1 authorization=yes");
-    const std::vector<std::size_t> login = {1};
-    EXPECT_EQ(log_line(request, true, login), R"(POST /api/auth/login?x=1 authorization=yes body=["a@b.c","[redacted]"])");
+    EXPECT_EQ(log_line(request, false), "POST /api/auth/login?x=1&token=[redacted] authorization=yes");
+    const SecretPositions login = std::vector<std::size_t>{1};
+    EXPECT_EQ(log_line(request, true, login),
+              R"(POST /api/auth/login?x=1&token=[redacted] authorization=yes body=["a@b.c","[redacted]"])");
 }
 
 }  // namespace

@@ -239,6 +239,13 @@ TEST_F(AccountServiceTest, LogFileHoldsOneLinePerRequestWithoutSecrets) {
     (void)call("POST", "/api/providers", "", R"(["p","openai","https://x.example","m","sk-secret"])");
     (void)call("GET", "/api/kernel/status", "Authorization: Bearer " + token + "\r\n", "");
     (void)call("POST", "/api/x", "", "line\nbreak");
+    // Where the service knows no secret positions, an array is only counted.
+    (void)call("POST", "/api/auth/login/", "", R"(["op@example.org","pw 1"])");
+    (void)call("PUT", "/api/auth/login", "", R"(["op@example.org","pw 1"])");
+    (void)call("POST", "/api/models/completions", "", R"(["op@example.org","pw 1"])");
+    // Names the service ignores, and secrets in the target.
+    (void)call("POST", "/api/auth/login", "", R"({"email":"op@example.org","Password":"pw 1","API_KEY":"sk-secret"})");
+    (void)call("GET", "/api/kernel/status?password=pw%201&Token=" + token, "", "");
 
     std::ifstream in(path);
     std::stringstream text;
@@ -248,8 +255,16 @@ TEST_F(AccountServiceTest, LogFileHoldsOneLinePerRequestWithoutSecrets) {
               "POST /api/auth/login authorization=no body=[\"op@example.org\",\"[redacted]\"]\n"
               "POST /api/providers authorization=no body=[\"p\",\"openai\",\"https://x.example\",\"m\",\"[redacted]\"]\n"
               "GET /api/kernel/status authorization=yes body=\n"
-              "POST /api/x authorization=no body=(10 bytes that did not parse as JSON)\n");
-    for (const std::string& secret : {"pw 1"s, "sk-secret"s, token}) EXPECT_EQ(text.str().find(secret), std::string::npos);
+              "POST /api/x authorization=no body=(10 bytes that did not parse as JSON)\n"
+              "POST /api/auth/login/ authorization=no body=\"[array of 2 elements]\"\n"
+              "PUT /api/auth/login authorization=no body=\"[array of 2 elements]\"\n"
+              "POST /api/models/completions authorization=no body=\"[array of 2 elements]\"\n"
+              "POST /api/auth/login authorization=no body={\"email\":\"op@example.org\",\"Password\":\"[redacted]\","
+              "\"API_KEY\":\"[redacted]\"}\n"
+              "GET /api/kernel/status?password=[redacted]&Token=[redacted] authorization=no body=\n");
+    for (const std::string& secret : {"pw 1"s, "pw%201"s, "sk-secret"s, token}) {
+        EXPECT_EQ(text.str().find(secret), std::string::npos) << secret;
+    }
     std::filesystem::remove(path);
 }
 
