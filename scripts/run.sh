@@ -37,6 +37,11 @@ if ! $demo; then exec "$console"; fi
 # The demo keeps its own working directory, so its token file never mixes with a real service's.
 demo_dir="$build/demo"
 mkdir -p "$demo_dir"
+# Every run's service is new and knows none of the tokens an earlier run's
+# issued, so a token saved by an earlier demo would only get every page
+# refused: each demo starts signed out. Only the demo's own file goes (a
+# symbolic link there is removed, never what it points to).
+rm -f -- "$demo_dir/.orvan_token"
 service_log="$demo_dir/service.log"
 email="demo@example.org"
 password=$(head -c 9 /dev/urandom | base64 | tr '+/' 'xy')
