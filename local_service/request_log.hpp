@@ -28,8 +28,11 @@
 //
 // The body limit (limits.hpp) bounds what one request adds to the file: a
 // body's JSON written back is no longer than its text but for the redacted
-// values, so about 1 MiB, and under 3 MiB for a body made of nothing but
-// one-byte secrets (each becomes the 12 bytes of "[redacted]").
+// values and the counted arrays, so about 1 MiB; under 3 MiB for a body made
+// of nothing but one-byte secrets (each becomes the 12 bytes of
+// "[redacted]"), and 4.5 MiB at most for one made of nothing but empty
+// arrays in a request no operation answers (each "":[] becomes
+// "":"[array of 0 elements]").
 #pragma once
 
 #include <cstddef>
