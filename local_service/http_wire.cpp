@@ -102,18 +102,28 @@ std::expected<std::uint64_t, ReadFailure> chunk_size(std::string_view line) {
 
 }  // namespace
 
+Connection::Wait Connection::wait_until_ready(short events, std::chrono::steady_clock::time_point deadline) const {
+    for (;;) {
+        // Rounded up: poll() waits whole milliseconds, and a limit must not end early.
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return Wait::timed_out;
+        pollfd watched[2] = {{fd_, events, 0}, {stop_event_, POLLIN, 0}};
+        const int ready = ::poll(watched, 2, static_cast<int>(std::min<long long>(left, INT_MAX)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0 || (watched[1].revents & POLLIN)) return Wait::stopped;
+        if (ready > 0) return Wait::ready;
+    }
+}
+
 Connection::Received Connection::receive_more(std::chrono::steady_clock::time_point deadline) {
     char chunk[65536];
     for (;;) {
-        // Rounded up: poll() waits whole milliseconds, and the limit must not end early.
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0) return Received::timed_out;
-        pollfd watched[2] = {{fd_, POLLIN, 0}, {stop_event_, POLLIN, 0}};
-        const int ready = ::poll(watched, 2, static_cast<int>(std::min<long long>(left, INT_MAX)));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready < 0 || (watched[1].revents & POLLIN)) return Received::closed;
-        if (ready == 0) continue;
+        switch (wait_until_ready(POLLIN, deadline)) {
+            case Wait::ready: break;
+            case Wait::timed_out: return Received::timed_out;
+            case Wait::stopped: return Received::closed;
+        }
         const ssize_t n = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
         if (n > 0) {
             buffer_.append(chunk, static_cast<std::size_t>(n));
@@ -309,16 +319,8 @@ bool Connection::write_all(std::string_view bytes) {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
-        for (;;) {
-            const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-            if (left <= 0) return false;
-            pollfd watched[2] = {{fd_, POLLOUT, 0}, {stop_event_, POLLIN, 0}};
-            const int ready = ::poll(watched, 2, static_cast<int>(std::min<long long>(left, INT_MAX)));
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready < 0 || (watched[1].revents & POLLIN)) return false;
-            if (ready > 0) break;  // writable, or an error that the next send reports
-        }
+        // Writable, or in an error that the next send reports.
+        if (wait_until_ready(POLLOUT, deadline) != Wait::ready) return false;
     }
     return true;
 }

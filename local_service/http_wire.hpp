@@ -42,6 +42,10 @@ public:
     int fd() const { return fd_; }
 
 private:
+    enum class Wait { ready, timed_out, stopped };
+    // Until the socket is ready for `events` (or in error), the server
+    // stops, or `deadline` passes.
+    Wait wait_until_ready(short events, std::chrono::steady_clock::time_point deadline) const;
     enum class Received { data, closed, timed_out };
     // Appends what the client sent next, waiting until `deadline` at most.
     Received receive_more(std::chrono::steady_clock::time_point deadline);

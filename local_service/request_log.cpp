@@ -21,13 +21,10 @@ namespace {
 constexpr std::string_view kRedacted = R"("[redacted]")";
 constexpr std::array<std::string_view, 3> kSecretNames = {"password", "api_key", "token"};
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// In any letter case: a client that wrote "Password" meant a secret too.
+// In any letter case (compared as header names are): a client that wrote
+// "Password" meant a secret too.
 bool secret_name(std::string_view name) {
-    return std::ranges::any_of(kSecretNames, [&](std::string_view secret) {
-        return std::ranges::equal(name, secret, [](char a, char b) { return lower(a) == b; });
-    });
+    return std::ranges::any_of(kSecretNames, [&](std::string_view secret) { return same_header_name(name, secret); });
 }
 
 std::string array_length(std::size_t elements) {

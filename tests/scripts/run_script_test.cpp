@@ -5,11 +5,7 @@
 // does nothing, and in the console's place a program that writes down the
 // folder it started in and the token it found there, then saves a token as
 // a sign-in would).
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -21,8 +17,9 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "e2e/child_process.hpp"
 
 namespace {
 
@@ -50,7 +47,7 @@ printf 'issued by %s' "${ORVAN_API-}" >.orvan_token
 )sh";
 
 struct Finished {
-    int status = -1;  // the exit status; -1 when killed or not started
+    int status = -1;  // the exit status; -1 when it did not exit by itself
     std::string output;
 };
 
@@ -82,47 +79,26 @@ protected:
     Finished run(const std::vector<std::string>& arguments) {
         std::vector<std::string> argv = {(scratch_ / "checkout" / "scripts" / "run.sh").string()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        const std::string path = (scratch_ / "bin").string() + ":" + std::getenv("PATH");
-        const std::string record = (scratch_ / "record").string();
+        const fs::path record = scratch_ / "record";
+        const fs::path output = scratch_ / "run.log";
         fs::remove(record);
-
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0) return {};
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::dup2(out[1], STDOUT_FILENO);
-            ::dup2(out[1], STDERR_FILENO);
-            if (::chdir(caller_.c_str()) != 0) ::_exit(126);
-            ::setenv("PATH", path.c_str(), 1);
-            ::setenv("RUN_SCRIPT_RECORD", record.c_str(), 1);
-            ::unsetenv("ORVAN_API");
-            std::vector<char*> args;
-            for (auto& a : argv) args.push_back(a.data());
-            args.push_back(nullptr);
-            ::execv(args[0], args.data());
-            ::_exit(127);
+        fs::remove(output);
+        auto child = orvan::e2e::ChildProcess::spawn(
+            {.argv = std::move(argv),
+             .environment = orvan::e2e::environment_with({{"PATH", (scratch_ / "bin").string() + ":" + std::getenv("PATH")},
+                                                          {"RUN_SCRIPT_RECORD", record.string()},
+                                                          {"ORVAN_API", std::nullopt}}),
+             .working_directory = caller_,
+             .output_file = output});
+        if (!child) {
+            ADD_FAILURE() << child.error();
+            return {};
         }
-        ::close(out[1]);
         Finished finished;
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        char chunk[4096];
-        for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            pollfd p{out[0], POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
-                ADD_FAILURE() << "scripts/run.sh did not end within 60 s";
-                ::kill(child, SIGKILL);
-                break;
-            }
-            const auto n = ::read(out[0], chunk, sizeof chunk);
-            if (n <= 0) break;
-            finished.output.append(chunk, static_cast<std::size_t>(n));
-        }
-        ::close(out[0]);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        if (WIFEXITED(status)) finished.status = WEXITSTATUS(status);
+        const auto status = child->wait_for_exit(60s);
+        if (!status) ADD_FAILURE() << "scripts/run.sh did not end within 60 s";
+        if (status && WIFEXITED(*status)) finished.status = WEXITSTATUS(*status);
+        finished.output = read_file(output);
         return finished;
     }
 
