@@ -100,6 +100,56 @@ std::expected<std::uint64_t, ReadFailure> chunk_size(std::string_view line) {
     return size;
 }
 
+// RFC 9110's tchar: what a method (a token) is made of.
+bool is_token_char(char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_digit(c)) return true;
+    return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+// Printable ASCII: no space, no control byte, nothing from 0x80 (a URI has
+// no raw non-ASCII byte; clients percent-encode it).
+bool is_target_char(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte > 0x20 && byte < 0x7f;
+}
+
+// The forms the service serves: origin form ("/path?query") and absolute
+// form ("http://authority/path?query", which a server must accept; routed
+// by its path and query). Authority form and asterisk form are a proxy's
+// and OPTIONS's, neither of which the service is or offers.
+bool is_served_form(std::string_view target) {
+    if (target.starts_with('/')) return true;
+    constexpr std::string_view scheme = "http://";
+    if (target.size() <= scheme.size() || !same_header_name(target.substr(0, scheme.size()), scheme)) return false;
+    const std::string_view rest = target.substr(scheme.size());
+    return rest.find_first_of("/?") != 0;  // an authority comes first
+}
+
+// "method SP request-target SP HTTP-version", checked as RFC 9112 has it.
+std::expected<void, ReadFailure> parse_request_line(std::string_view line, RecordedRequest& request) {
+    const auto first_space = line.find(' ');
+    const auto last_space = line.rfind(' ');
+    if (first_space == std::string_view::npos || last_space == first_space) {
+        return refused(400, "malformed request line");
+    }
+    const std::string_view method = line.substr(0, first_space);
+    const std::string_view target = line.substr(first_space + 1, last_space - first_space - 1);
+    const std::string_view version = line.substr(last_space + 1);
+    if (method.empty() || !std::ranges::all_of(method, is_token_char)) {
+        return refused(400, "request method is not a token");
+    }
+    // A space here is a second one in the line: a target the client did not percent-encode.
+    if (!std::ranges::all_of(target, is_target_char)) {
+        return refused(400, "request target holds a space, a control byte or a byte that is not ASCII");
+    }
+    if (!is_served_form(target)) return refused(400, "request target is neither a path nor an http URL");
+    if (version != "HTTP/1.1" && version != "HTTP/1.0") return refused(400, "malformed request line");
+    request.method = std::string(method);
+    request.target = std::string(target);
+    request.version = std::string(version);
+    return {};
+}
+
 }  // namespace
 
 Connection::Wait Connection::wait_until_ready(short events, std::chrono::steady_clock::time_point deadline) const {
@@ -205,16 +255,7 @@ std::expected<RecordedRequest, ReadFailure> Connection::read_request() {
         lines.remove_prefix(end + 2);
         return line;
     };
-    const std::string_view request_line = next_line();
-    const auto first_space = request_line.find(' ');
-    const auto last_space = request_line.rfind(' ');
-    if (first_space == std::string_view::npos || last_space == first_space) {
-        return refused(400, "malformed request line");
-    }
-    request.method = std::string(request_line.substr(0, first_space));
-    request.target = std::string(request_line.substr(first_space + 1, last_space - first_space - 1));
-    request.version = std::string(request_line.substr(last_space + 1));
-    if (!request.version.starts_with("HTTP/1.")) return refused(400, "malformed request line");
+    if (auto parsed = parse_request_line(next_line(), request); !parsed) return std::unexpected(parsed.error());
     while (!lines.empty()) {
         const std::string_view line = next_line();
         const auto colon = line.find(':');

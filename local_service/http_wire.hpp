@@ -1,6 +1,9 @@
 // The server's side of HTTP/1.1 on one connection: reading requests (head,
 // then a Content-Length or chunked body) within the limits (limits.hpp) and
-// writing answers. Used by server.cpp only.
+// writing answers. The request line is checked as RFC 9112 has it: a token
+// for the method, a target of printable ASCII in origin or absolute form,
+// HTTP/1.1 or HTTP/1.0; anything else is refused with 400. Used by
+// server.cpp only.
 #pragma once
 
 #include <chrono>

@@ -9,15 +9,43 @@ bool same_header_name(std::string_view a, std::string_view b) {
     return std::ranges::equal(a, b, [&](char x, char y) { return lower(x) == lower(y); });
 }
 
+namespace {
+
+// The target from its path on, and whether the target is an absolute URL
+// (whose scheme and authority come first).
+struct FromPath {
+    std::string_view rest;
+    bool absolute;
+};
+
+FromPath from_path(std::string_view target) {
+    const auto scheme_end = target.starts_with('/') ? std::string_view::npos : target.find("://");
+    if (scheme_end == std::string_view::npos) return {target, false};
+    const auto path = target.find_first_of("/?", scheme_end + 3);
+    return {path == std::string_view::npos ? std::string_view() : target.substr(path), true};
+}
+
+}  // namespace
+
 std::string_view RecordedRequest::path() const {
-    const std::string_view whole(target);
-    return whole.substr(0, whole.find('?'));
+    const auto [rest, absolute] = from_path(target);
+    const std::string_view path = rest.substr(0, rest.find('?'));
+    return path.empty() && absolute ? "/" : path;
 }
 
 std::string_view RecordedRequest::query() const {
-    const std::string_view whole(target);
-    const auto mark = whole.find('?');
-    return mark == std::string_view::npos ? std::string_view() : whole.substr(mark + 1);
+    const std::string_view rest = from_path(target).rest;
+    const auto mark = rest.find('?');
+    return mark == std::string_view::npos ? std::string_view() : rest.substr(mark + 1);
+}
+
+std::string RecordedRequest::path_and_query() const {
+    std::string out(path());
+    if (from_path(target).rest.find('?') != std::string_view::npos) {
+        out += '?';
+        out += query();
+    }
+    return out;
 }
 
 std::optional<std::string> RecordedRequest::header(std::string_view name) const {

@@ -25,16 +25,21 @@ struct Header {
 
 struct RecordedRequest {
     std::string method;
-    std::string target;   // exactly as on the request line
+    std::string target;   // exactly as on the request line: a path, or an absolute http URL
     std::string version;  // "HTTP/1.1"
     std::vector<Header> headers;
     std::string head;  // request line and header lines as received, up to the blank line
     std::string body;
 
-    // The target up to the first "?" (the whole target when there is none).
+    // The target's path: up to the first "?" (the whole target when there
+    // is none), after the scheme and authority of an absolute URL ("/" when
+    // it has no path).
     [[nodiscard]] std::string_view path() const;
     // What follows the first "?", empty when there is none.
     [[nodiscard]] std::string_view query() const;
+    // The path with "?" and the query when there is one: the target as a
+    // path, whichever form it came in.
+    [[nodiscard]] std::string path_and_query() const;
 
     // Header names compare without regard to ASCII case.
     [[nodiscard]] std::optional<std::string> header(std::string_view name) const;  // the first one

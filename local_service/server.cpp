@@ -33,7 +33,7 @@ struct Route {
 
     bool matches(const RecordedRequest& request) const {
         if (method != "*" && method != request.method) return false;
-        if (pattern.find('?') != std::string::npos) return pattern == request.target;
+        if (pattern.find('?') != std::string::npos) return pattern == request.path_and_query();
         return pattern == request.path();
     }
 };

@@ -135,6 +135,83 @@ TEST_F(LimitsTest, EachBoundPassedGetsItsStatusAndAnEnvelopeThenTheConnectionClo
     EXPECT_EQ(service.request_count(), 0u) << "a refused request is not recorded";
 }
 
+// Every expectation below is read off the request line by hand: a method of
+// token characters, a target of printable ASCII without a space in origin or
+// absolute form, and HTTP/1.1 or HTTP/1.0.
+TEST_F(LimitsTest, RequestLinesAreReadAsStrictlyAsHttpHasThem) {
+    const std::string target_bytes = "request target holds a space, a control byte or a byte that is not ASCII";
+    const std::string not_token = "request method is not a token";
+    const std::string no_form = "request target is neither a path nor an http URL";
+    const std::string malformed = "malformed request line";
+    const RefusalCase refused_lines[] = {
+        {"a raw space in the target", "GET /api/x?x=a b HTTP/1.1", 400, target_bytes},
+        {"ESC in the target", "GET /api/x?x=\x1b[2K\x1b[1GFORGED HTTP/1.1", 400, target_bytes},
+        {"NUL in the target", "GET /api/x?x=a\0b HTTP/1.1"s, 400, target_bytes},
+        {"BEL in the target", "GET /api/x?x=\a HTTP/1.1", 400, target_bytes},
+        {"a tab in the target", "GET /api/x?x=a\tb HTTP/1.1", 400, target_bytes},
+        {"DEL in the target", "GET /api/x?x=\x7f" "a HTTP/1.1", 400, target_bytes},
+        {"a C1 control in the target, as UTF-8", "GET /api/x?x=\xc2\x9b" "31m HTTP/1.1", 400, target_bytes},
+        {"a raw non-ASCII letter in the target", "GET /api/caf\xc3\xa9 HTTP/1.1", 400, target_bytes},
+        {"two spaces after the method", "GET  /api/x HTTP/1.1", 400, target_bytes},
+        {"a method with @", "G@T /api/x HTTP/1.1", 400, not_token},
+        {"a method with ESC", "GET\x1b[2K /api/x HTTP/1.1", 400, not_token},
+        {"a method with a NUL", "GE\0T /api/x HTTP/1.1"s, 400, not_token},
+        {"no method", " /api/x HTTP/1.1", 400, not_token},
+        {"an empty target", "GET  HTTP/1.1", 400, no_form},
+        {"a target without its slash", "GET api/x HTTP/1.1", 400, no_form},
+        {"authority form", "CONNECT 127.0.0.1:80 HTTP/1.1", 400, no_form},
+        {"asterisk form", "OPTIONS * HTTP/1.1", 400, no_form},
+        {"an http URL without an authority", "GET http:///api/x HTTP/1.1", 400, no_form},
+        {"a URL of another scheme", "GET ftp://h/api/x HTTP/1.1", 400, no_form},
+        {"HTTP/1.2", "GET /api/x HTTP/1.2", 400, malformed},
+        {"HTTP/2.0", "GET /api/x HTTP/2.0", 400, malformed},
+        {"the version in lower case", "GET /api/x http/1.1", 400, malformed},
+        {"no version", "GET /api/x", 400, malformed},
+    };
+    for (const RefusalCase& c : refused_lines) {
+        SCOPED_TRACE(c.name);
+        const auto answer = refused(exchange(c.request + "\r\nHost: h\r\n\r\n"));
+        EXPECT_EQ(answer.status, c.status);
+        EXPECT_EQ(answer.envelope, (nlohmann::json{{"code", c.status}, {"message", c.message}}));
+        EXPECT_TRUE(answer.closes);
+    }
+    EXPECT_EQ(service.request_count(), 0u) << "a refused request line is not recorded";
+
+    service.on("GET", "/api/y?a=1", Answer::data("2"));
+    service.on("GET", "/", Answer::data("3"));
+    const struct {
+        const char* name;
+        std::string line;
+        std::string body;  // of the answer
+        std::string path;
+        std::string query;
+    } served[] = {
+        {"a method of every kind of token character", "M-SEARCH!#$%&'*+.^_`|~1 /api/x HTTP/1.1",
+         R"({"code":0,"message":"ok","data":1})", "/api/x", ""},
+        {"every printable ASCII character in the target",
+         "GET /api/x?q=!$&'()*+,;=:@-._~%20/?[]{}\"<>^`|\\# HTTP/1.1", R"({"code":0,"message":"ok","data":1})",
+         "/api/x", "q=!$&'()*+,;=:@-._~%20/?[]{}\"<>^`|\\#"},
+        {"absolute form", "GET http://127.0.0.1:9/api/x HTTP/1.1", R"({"code":0,"message":"ok","data":1})",
+         "/api/x", ""},
+        {"absolute form with a query, routed as its path and query", "GET http://h/api/y?a=1 HTTP/1.1",
+         R"({"code":0,"message":"ok","data":2})", "/api/y", "a=1"},
+        {"absolute form without a path, its scheme in capitals", "GET HTTP://h HTTP/1.0",
+         R"({"code":0,"message":"ok","data":3})", "/", ""},
+    };
+    for (const auto& c : served) {
+        SCOPED_TRACE(c.name);
+        service.clear_requests();
+        Socket client(service.port());
+        client.send(c.line + "\r\nHost: h\r\nConnection: close\r\n\r\n");
+        const std::string response = client.read_to_close();
+        EXPECT_TRUE(response.starts_with("HTTP/1.1 200 OK\r\n")) << response.substr(0, 200);
+        EXPECT_EQ(body_of(response), c.body);
+        ASSERT_EQ(service.request_count(), 1u);
+        EXPECT_EQ(service.requests()[0].path(), c.path);
+        EXPECT_EQ(service.requests()[0].query(), c.query);
+    }
+}
+
 TEST_F(LimitsTest, WhatStaysWithinEveryBoundIsServed) {
     const struct {
         const char* name;
