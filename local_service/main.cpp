@@ -5,7 +5,8 @@
 //   orvan-local-service --email op@example.org --password secret --fail audit_list=http500 --fail gate_check=slow:3000
 //
 // Prints its base URL on the first line of standard output, then one line per
-// request received; runs until SIGINT or SIGTERM.
+// request received; runs until SIGINT or SIGTERM, which end it whatever its
+// standard output does (request_log.hpp).
 #include <malloc.h>
 #include <signal.h>
 
@@ -104,7 +105,8 @@ int main(int argc, char** argv) {
     // heaps after the connection ends.
     mallopt(M_MMAP_THRESHOLD, 128 << 10);
 
-    // Blocked before any thread starts, so that only sigwait() sees them.
+    // Blocked before any thread starts (the request log's writer is one), so
+    // that only sigwait() sees them.
     sigset_t stop_signals;
     sigemptyset(&stop_signals);
     sigaddset(&stop_signals, SIGINT);
@@ -128,8 +130,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orvan-local-service: %s\n", started.error().c_str());
         return 1;
     }
-    std::printf("%s\n", service.base_url().c_str());
-    std::fflush(stdout);
+    // Through the log's writer, never straight to standard output: a
+    // terminal paused already must not keep this thread from sigwait().
+    service.log_note(service.base_url());
 
     int received = 0;
     sigwait(&stop_signals, &received);

@@ -2,11 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -27,6 +31,54 @@ bool secret_name(std::string_view name) {
     return std::ranges::any_of(kSecretNames, [&](std::string_view secret) { return same_header_name(name, secret); });
 }
 
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+// The method and target byte for byte, but for what a terminal could act on
+// (C0, DEL, every byte from 0x80), the space that separates the line's parts
+// and the backslash that begins an escape: each written as \xHH.
+std::string escaped_bytes(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte > 0x20 && byte < 0x7f && c != '\\') {
+            out += c;
+        } else {
+            out += "\\x";
+            out += kHexDigits[byte >> 4];
+            out += kHexDigits[byte & 0xf];
+        }
+    }
+    return out;
+}
+
+// A body's text as JSON. json_quote() escapes the C0 controls but leaves DEL
+// and the C1 controls raw, as JSON allows; a terminal acts on them, so they
+// are escaped too. Its output is UTF-8, so a C2 byte always leads a character.
+std::string terminal_safe_quote(std::string_view text) {
+    const std::string json = json_quote(text);
+    std::string out;
+    out.reserve(json.size());
+    for (std::size_t i = 0; i < json.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(json[i]);
+        const auto next = i + 1 < json.size() ? static_cast<unsigned char>(json[i + 1]) : 0;
+        unsigned control = 0;
+        if (byte == 0x7f) {
+            control = byte;
+        } else if (byte == 0xc2 && next >= 0x80 && next <= 0x9f) {
+            control = next;
+            ++i;
+        } else {
+            out += json[i];
+            continue;
+        }
+        out += "\\u00";
+        out += kHexDigits[control >> 4];
+        out += kHexDigits[control & 0xf];
+    }
+    return out;
+}
+
 std::string array_length(std::size_t elements) {
     return "\"[array of " + std::to_string(elements) + (elements == 1 ? " element]\"" : " elements]\"");
 }
@@ -44,7 +96,7 @@ public:
     bool number_unsigned(std::uint64_t value) { return scalar(std::to_string(value)); }
     // The number as the text wrote it.
     bool number_float(double, const std::string& text) { return scalar(text); }
-    bool string(std::string& value) { return scalar(json_quote(value)); }
+    bool string(std::string& value) { return scalar(terminal_safe_quote(value)); }
     bool binary(nlohmann::ordered_json::binary_t&) { return false; }  // never in a JSON text
     bool start_object(std::size_t) { return open('{'); }
     bool end_object() { return close('}'); }
@@ -53,7 +105,7 @@ public:
     bool key(std::string& name) {
         if (skipped_levels_ > 0) return true;
         separate();
-        out_ += json_quote(name);
+        out_ += terminal_safe_quote(name);
         out_ += ':';
         secret_member_ = secret_name(name);
         return true;
@@ -137,7 +189,9 @@ private:
 
 }  // namespace
 
-std::string logged_target(std::string_view target) {
+namespace {
+
+std::string redacted_target(std::string_view target) {
     const auto question = target.find('?');
     if (question == std::string_view::npos) return std::string(target);
     std::string out(target.substr(0, question + 1));
@@ -159,6 +213,10 @@ std::string logged_target(std::string_view target) {
     }
 }
 
+}  // namespace
+
+std::string logged_target(std::string_view target) { return escaped_bytes(redacted_target(target)); }
+
 std::string logged_body(std::string_view body, const SecretPositions& secret_positions) {
     if (body.empty()) return {};
     RedactingWriter writer(secret_positions);
@@ -169,13 +227,95 @@ std::string logged_body(std::string_view body, const SecretPositions& secret_pos
 }
 
 std::string log_line(const RecordedRequest& request, bool with_body, const SecretPositions& secret_positions) {
-    std::string line = request.method + " " + logged_target(request.target) + " authorization=";
+    std::string line = escaped_bytes(request.method) + " " + logged_target(request.target) + " authorization=";
     line += request.header_count("Authorization") > 0 ? "yes" : "no";
     if (with_body) line += " body=" + logged_body(request.body, secret_positions);
     return line;
 }
 
+// The lines queued for standard output and the thread that writes them.
+// The thread owns it too: it may outlive the log, stuck in a write.
+class RequestLog::StandardOutput {
+public:
+    static std::shared_ptr<StandardOutput> start() {
+        auto output = std::make_shared<StandardOutput>();
+        std::thread([output] { output->run(); }).detach();
+        return output;
+    }
+
+    void push(std::string_view line) {
+        {
+            std::lock_guard lock(mutex_);
+            if (closing_ || broken_) return;
+            if (queued_.size() + line.size() + 1 > kStandardOutputQueue) {
+                ++dropped_;
+                return;
+            }
+            if (dropped_ > 0) {
+                queued_ += "(" + std::to_string(dropped_) + (dropped_ == 1 ? " request line" : " request lines") +
+                           " not written: standard output was not taking them)\n";
+                dropped_ = 0;
+            }
+            queued_ += line;
+            queued_ += '\n';
+        }
+        changed_.notify_all();
+    }
+
+    // Waits at most `limit` for what is queued to be written; the thread
+    // then ends once it is, or with the process.
+    void close(std::chrono::milliseconds limit) {
+        std::unique_lock lock(mutex_);
+        closing_ = true;
+        changed_.notify_all();
+        changed_.wait_for(lock, limit, [this] { return broken_ || (queued_.empty() && !writing_); });
+    }
+
+private:
+    void run() {
+        for (;;) {
+            std::string batch;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [this] { return !queued_.empty() || closing_; });
+                if (queued_.empty()) return;
+                batch.swap(queued_);
+                writing_ = true;
+            }
+            const bool written = write_all(batch);
+            {
+                std::lock_guard lock(mutex_);
+                writing_ = false;
+                broken_ = !written;
+            }
+            changed_.notify_all();
+            if (!written) return;
+        }
+    }
+
+    // Blocks for as long as standard output takes to take it; false when
+    // it cannot (closed, or no longer open).
+    static bool write_all(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string queued_;
+    std::size_t dropped_ = 0;  // since the last line queued
+    bool writing_ = false;
+    bool closing_ = false;
+    bool broken_ = false;
+};
+
 RequestLog::~RequestLog() {
+    if (standard_output_) standard_output_->close(kStandardOutputDrain);
     if (file_) std::fclose(file_);
 }
 
@@ -185,7 +325,12 @@ std::optional<std::string> RequestLog::configure(RequestLogOptions options) {
         std::fclose(file_);
         file_ = nullptr;
     }
-    standard_output_ = options.standard_output;
+    if (standard_output_ && !options.standard_output) {
+        standard_output_->close(kStandardOutputDrain);
+        standard_output_.reset();
+    } else if (!standard_output_ && options.standard_output) {
+        standard_output_ = StandardOutput::start();
+    }
     if (options.file) {
         file_ = std::fopen(options.file->c_str(), "a");
         if (!file_) return "cannot open " + *options.file + ": " + std::strerror(errno);
@@ -195,16 +340,17 @@ std::optional<std::string> RequestLog::configure(RequestLogOptions options) {
 
 void RequestLog::write(const RecordedRequest& request, const SecretPositions& secret_positions) {
     std::lock_guard lock(mutex_);
-    if (standard_output_) {
-        const std::string line = log_line(request, false) + "\n";
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fflush(stdout);
-    }
+    if (standard_output_) standard_output_->push(log_line(request, false));
     if (file_) {
         const std::string line = log_line(request, true, secret_positions) + "\n";
         std::fwrite(line.data(), 1, line.size(), file_);
         std::fflush(file_);
     }
+}
+
+void RequestLog::note(std::string_view line) {
+    std::lock_guard lock(mutex_);
+    if (standard_output_) standard_output_->push(line);
 }
 
 }  // namespace orvan::local_service

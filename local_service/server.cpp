@@ -338,6 +338,8 @@ std::optional<std::string> Server::set_request_log(RequestLogOptions options) {
     return impl_->log.configure(std::move(options));
 }
 
+void Server::log_note(std::string_view line) { impl_->log.note(line); }
+
 void Server::keep_requests(bool keep) {
     std::lock_guard lock(impl_->record_mutex);
     impl_->keep_requests = keep;

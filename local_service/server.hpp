@@ -79,6 +79,8 @@ public:
     std::shared_ptr<AccountService> serve_account(Account account);
     // An error text when the log file cannot be opened.
     [[nodiscard]] std::optional<std::string> set_request_log(RequestLogOptions options);
+    // A line of the caller's own on the log's standard output (RequestLog::note).
+    void log_note(std::string_view line);
 
     // Whether requests() keeps every request (so by default). The program,
     // which never asks, turns it off: its memory then stays flat however

@@ -1,21 +1,28 @@
 // orvan-local-service run as its own process, the way an end-to-end test
 // starts it: the base URL on the first line, a sign-in and a status request,
-// one log line per request, and a clean exit on SIGTERM; then its seeded
-// kernel with failures switched on from the command line, and its refusals.
+// one log line per request, and a clean exit on SIGTERM, also while nobody
+// reads its standard output; then its seeded kernel with failures switched
+// on from the command line, and its refusals.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "raw_client.hpp"
@@ -24,6 +31,8 @@ extern char** environ;
 
 namespace orvan::local_service {
 namespace {
+
+using namespace std::chrono_literals;
 
 class Program {
 public:
@@ -73,14 +82,42 @@ public:
         ::kill(pid_, signal);
         return wait();
     }
+    // Sends `signal`; the exit status as wait_for() gives it.
+    std::optional<int> stop_within(int signal, std::chrono::milliseconds limit) {
+        ::kill(pid_, signal);
+        return wait_for(limit);
+    }
     int wait() {
         int status = 0;
         ::waitpid(pid_, &status, 0);
         pid_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    // The exit status once it exits within `limit` (-1 when not normally);
+    // none when it is still running then.
+    std::optional<int> wait_for(std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+            std::this_thread::sleep_for(5ms);
+        }
+    }
 
     bool started() const { return pid_ > 0; }
+    // The read end of its standard output.
+    int output() const { return stdout_; }
+    // The port of the base URL on its first line; 0 when none came.
+    std::uint16_t read_port() {
+        const std::string base_url = read_line();
+        EXPECT_TRUE(base_url.starts_with("http://127.0.0.1:")) << base_url;
+        return base_url.starts_with("http://127.0.0.1:") ? static_cast<std::uint16_t>(std::stoi(base_url.substr(17)))
+                                                        : 0;
+    }
 
 private:
     pid_t pid_ = -1;
@@ -131,6 +168,96 @@ TEST(LocalServiceProgram, ServesTheAccountAndLogsEachRequest) {
               "GET /api/kernel/status authorization=yes body=\n"
               "GET /api/kernel/status authorization=no body=\n");
     std::filesystem::remove(log);
+}
+
+// A request whose log line is about 4 KiB, numbered: a few fill a pipe.
+std::string health_request(int number) {
+    return "GET /api/health?n=" + std::to_string(number) + "&pad=" + std::string(4000, 'p') +
+           " HTTP/1.1\r\nConnection: close\r\n\r\n";
+}
+
+std::string health_line(int number) {
+    return "GET /api/health?n=" + std::to_string(number) + "&pad=" + std::string(4000, 'p') + " authorization=no";
+}
+
+bool answered(std::uint16_t port, int number) {
+    Socket client(port);
+    client.send(health_request(number));
+    return client.read_to_close().starts_with("HTTP/1.1 200 OK\r\n");
+}
+
+// Far more than the pipe and the log's queue hold together.
+constexpr int kFlood = 600;
+
+TEST(LocalServiceProgram, AnUnreadStandardOutputNeitherStopsAnsweringNorKeepsSigtermWaiting) {
+    Program program({"--email", "op@example.org", "--password", "pw"});
+    ASSERT_TRUE(program.started());
+    const auto port = program.read_port();  // the only read of its standard output
+    ASSERT_NE(port, 0);
+
+    // Full: less room left than one line takes (a pipe holds its bytes in pages and stops short of its size).
+    const int full = ::fcntl(program.output(), F_GETPIPE_SZ) - 4096;
+    int number = 0;
+    for (int in_pipe = 0; in_pipe < full; ::ioctl(program.output(), FIONREAD, &in_pipe)) {
+        ASSERT_LT(number, kFlood) << "standard output never filled: " << in_pipe << " bytes";
+        ASSERT_TRUE(answered(port, ++number)) << "request " << number;
+    }
+    // Standard output is full: the service goes on answering.
+    for (const int last = number + kFlood; number < last;) ASSERT_TRUE(answered(port, ++number)) << "request " << number;
+
+    EXPECT_EQ(program.stop_within(SIGTERM, 2s), std::optional<int>(0)) << "SIGTERM did not end it within 2 s";
+}
+
+// The lines that found the log's queue full are counted, and the count is
+// written as soon as standard output takes lines again, before the next one.
+TEST(LocalServiceProgram, LinesDroppedWhileStandardOutputWasNotReadAreCountedOnceItIs) {
+    Program program({"--email", "op@example.org", "--password", "pw"});
+    ASSERT_TRUE(program.started());
+    const auto port = program.read_port();
+    ASSERT_NE(port, 0);
+    for (int number = 1; number <= kFlood; ++number) ASSERT_TRUE(answered(port, number)) << "request " << number;
+
+    // Read from now on; requests go on until one of them shows in what is read.
+    std::mutex mutex;
+    std::string output;
+    std::atomic<bool> reading{true};
+    std::thread reader([&] {
+        char chunk[65536];
+        while (reading.load()) {
+            pollfd p{program.output(), POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            const auto n = ::read(program.output(), chunk, sizeof chunk);
+            if (n <= 0) return;
+            std::lock_guard lock(mutex);
+            output.append(chunk, static_cast<std::size_t>(n));
+        }
+    });
+    int sent = kFlood;
+    for (const auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
+        ASSERT_TRUE(answered(port, ++sent));
+        std::this_thread::sleep_for(20ms);
+        std::lock_guard lock(mutex);
+        if (output.ends_with(health_line(sent) + "\n")) break;
+    }
+    reading.store(false);
+    reader.join();
+    EXPECT_EQ(program.stop(SIGTERM), 0);
+
+    // The first lines taken in order, then the count, then the lines after it.
+    std::istringstream lines(output);
+    std::string line;
+    int written = 0;
+    while (std::getline(lines, line) && line == health_line(written + 1)) ++written;
+    const std::string suffix = " request lines not written: standard output was not taking them)";
+    ASSERT_TRUE(line.starts_with("(") && line.ends_with(suffix)) << line.substr(0, 200);
+    const int dropped = std::stoi(line.substr(1));
+    EXPECT_GT(written, 0);
+    EXPECT_GT(dropped, 0);
+    for (int number = written + dropped + 1; number <= sent; ++number) {
+        ASSERT_TRUE(std::getline(lines, line)) << "line of request " << number << " missing";
+        EXPECT_EQ(line, health_line(number));
+    }
+    EXPECT_FALSE(std::getline(lines, line)) << "more than was sent: " << line.substr(0, 200);
 }
 
 TEST(LocalServiceProgram, RefusesIncompleteOptions) {

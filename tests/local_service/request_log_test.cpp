@@ -12,6 +12,8 @@
 namespace orvan::local_service {
 namespace {
 
+using namespace std::string_literals;
+
 struct BodyCase {
     const char* name;
     std::string body;
@@ -65,6 +67,15 @@ TEST(RequestLog, BodiesAreWrittenAsTheirJsonWithEverySecretRedacted) {
          R"({"Token":"[redacted]"})"},
         {"numbers as written, texts re-escaped", R"({"f":1.50,"e":-1E2,"u":18446744073709551615,"s":"a\nb\u00e9\"\/"})",
          no_secrets, "{\"f\":1.50,\"e\":-1E2,\"u\":18446744073709551615,\"s\":\"a\\nb\xc3\xa9\\\"/\"}"},
+        // Controls come out as JSON escapes, whether they came raw (DEL, C1) or escaped (C0 must be).
+        {"C0 controls, escaped", R"({"s":"\u001b[2K\u0000\u0007\r\t"})", no_secrets,
+         R"({"s":"\u001b[2K\u0000\u0007\r\t"})"},
+        {"DEL, raw and escaped", "{\"s\":\"a\x7f" "b\\u007f\"}", no_secrets, R"({"s":"a\u007fb\u007f"})"},
+        {"C1 controls, raw and escaped", "{\"s\":\"\xc2\x9b" "31m\xc2\x80\xc2\x9f\\u009b\\u0085\"}", no_secrets,
+         R"({"s":"\u009b31m\u0080\u009f\u009b\u0085"})"},
+        {"controls in a name", "{\"\x7f\xc2\x9b\\u001b\":1}", unknown, R"({"\u007f\u009b\u001b":1})"},
+        {"the characters around C1 stay as they are", "{\"s\":\"~\xc2\xa0\xc3\x9b\xe2\x80\x9b\"}", no_secrets,
+         "{\"s\":\"~\xc2\xa0\xc3\x9b\xe2\x80\x9b\"}"},
         {"a line break and bytes that are not UTF-8", "line\nbreak\xff", unknown,
          "(11 bytes that did not parse as JSON)"},
         {"trailing bytes", R"({"password":"pw"} x)", unknown, "(19 bytes that did not parse as JSON)"},
@@ -95,6 +106,14 @@ TEST(RequestLog, SecretQueryParametersAreRedactedInTheTarget) {
         {"/api/x?token=a=b&&token=", "/api/x?token=[redacted]&&token=[redacted]"},
         {"/api/x?password", "/api/x?password"},
         {"/api/x?tokens=1&my_token=2&pass%zzword=3", "/api/x?tokens=1&my_token=2&pass%zzword=3"},
+        // What a terminal could act on, the space and the backslash, as \xHH; the rest as it came.
+        {"/api/x?x=\x1b[2K\x1b[1GFORGED", R"(/api/x?x=\x1b[2K\x1b[1GFORGED)"},
+        {"/a b\tc\r\nd"s, R"(/a\x20b\x09c\x0d\x0ad)"},
+        {"/x\0y\x7f"s, R"(/x\x00y\x7f)"},
+        {"/caf\xc3\xa9\xc2\x9b", R"(/caf\xc3\xa9\xc2\x9b)"},
+        {"/back\\slash\\x1b", R"(/back\x5cslash\x5cx1b)"},
+        {"/x?q=!$&'()*+,;=:@-._~%1B\"<>^`{|}#[]", "/x?q=!$&'()*+,;=:@-._~%1B\"<>^`{|}#[]"},
+        {"/x?password=\x1b[2K&to\x1bken=t", R"(/x?password=[redacted]&to\x1bken=t)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
@@ -112,6 +131,11 @@ TEST(RequestLog, ALineHasTheMethodTargetAndWhetherATokenCameNeverItsValue) {
     const SecretPositions login = std::vector<std::size_t>{1};
     EXPECT_EQ(log_line(request, true, login),
               R"(POST /api/auth/login?x=1&token=[redacted] authorization=yes body=["a@b.c","[redacted]"])");
+}
+
+TEST(RequestLog, AMethodIsWrittenWithItsControlBytesEscaped) {
+    const RecordedRequest request{.method = "G\x1b[2K T\\", .target = "/x", .version = "HTTP/1.1"};
+    EXPECT_EQ(log_line(request, false), R"(G\x1b[2K\x20T\x5c /x authorization=no)");
 }
 
 }  // namespace

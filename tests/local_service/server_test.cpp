@@ -246,6 +246,13 @@ TEST_F(AccountServiceTest, LogFileHoldsOneLinePerRequestWithoutSecrets) {
     // Names the service ignores, and secrets in the target.
     (void)call("POST", "/api/auth/login", "", R"({"email":"op@example.org","Password":"pw 1","API_KEY":"sk-secret"})");
     (void)call("GET", "/api/kernel/status?password=pw%201&Token=" + token, "", "");
+    // Controls a terminal acts on: escaped in a body; a request line holding them is refused, and not logged.
+    (void)call("POST", "/api/x", "", "{\"s\":\"\x7f\xc2\x9b" "31m\\u001b[2K\"}");
+    {
+        Socket client(service.port());
+        client.send("GET /api/x?x=\x1b[2K\x1b[1GFORGED HTTP/1.1\r\n\r\n");
+        EXPECT_TRUE(client.read_to_close().starts_with("HTTP/1.1 400 Bad Request\r\n"));
+    }
 
     std::ifstream in(path);
     std::stringstream text;
@@ -261,9 +268,17 @@ TEST_F(AccountServiceTest, LogFileHoldsOneLinePerRequestWithoutSecrets) {
               "POST /api/models/completions authorization=no body=\"[array of 2 elements]\"\n"
               "POST /api/auth/login authorization=no body={\"email\":\"op@example.org\",\"Password\":\"[redacted]\","
               "\"API_KEY\":\"[redacted]\"}\n"
-              "GET /api/kernel/status?password=[redacted]&Token=[redacted] authorization=no body=\n");
+              "GET /api/kernel/status?password=[redacted]&Token=[redacted] authorization=no body=\n"
+              "POST /api/x authorization=no body={\"s\":\"\\u007f\\u009b31m\\u001b[2K\"}\n");
     for (const std::string& secret : {"pw 1"s, "pw%201"s, "sk-secret"s, token}) {
         EXPECT_EQ(text.str().find(secret), std::string::npos) << secret;
+    }
+    const std::string log = text.str();
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(log[i]);
+        const auto next = i + 1 < log.size() ? static_cast<unsigned char>(log[i + 1]) : 0;
+        const bool control = (byte < 0x20 && byte != '\n') || byte == 0x7f || (byte == 0xc2 && next >= 0x80 && next <= 0x9f);
+        EXPECT_FALSE(control) << "a control byte at " << i;
     }
     std::filesystem::remove(path);
 }
