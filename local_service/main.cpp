@@ -1,7 +1,7 @@
 // orvan-local-service: the local service (the server in stateful mode),
 // started by hand, by scripts/run.sh --demo or by its own tests.
 //
-//   orvan-local-service --port 0 --email op@example.org --password secret --log /tmp/requests.log
+//   ORVAN_LOCAL_SERVICE_PASSWORD=secret orvan-local-service --port 0 --email op@example.org --log /tmp/requests.log
 //   orvan-local-service --email op@example.org --password secret --fail audit_list=http500 --fail gate_check=slow:3000
 //
 // Prints its base URL on the first line of standard output, then one line per
@@ -12,6 +12,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -24,11 +25,17 @@
 
 namespace {
 
+// A process's environment can be read by its owner only, its command line
+// by every local user.
+constexpr const char* kPasswordVariable = "ORVAN_LOCAL_SERVICE_PASSWORD";
+
 constexpr std::string_view kUsage =
-    "usage: orvan-local-service [--port N] --email E --password P [--log FILE] [--fail OPERATION=KIND]...\n"
+    "usage: orvan-local-service [--port N] --email E [--password P] [--log FILE] [--fail OPERATION=KIND]...\n"
     "  --port N      port on 127.0.0.1 (0, the default: a free port)\n"
     "  --email E     the account's e-mail address\n"
-    "  --password P  the account's password\n"
+    "  --password P  the account's password; every local user can read a command line\n"
+    "                (ps), so outside tests give it in ORVAN_LOCAL_SERVICE_PASSWORD instead,\n"
+    "                as scripts/run.sh --demo does\n"
     "  --log FILE    also append each request, with its body (secrets redacted), to FILE\n"
     "  --fail OPERATION=KIND\n"
     "                make one operation (as the console names them: audit_list,\n"
@@ -37,7 +44,10 @@ constexpr std::string_view kUsage =
     "                  code[:N]  an envelope with code N (503 by default), not run\n"
     "                  null      run, and a success answered with data null\n"
     "                  slow:MS   run, and answered MS milliseconds late\n"
-    "  --help        this text\n";
+    "  --help        this text\n"
+    "environment:\n"
+    "  ORVAN_LOCAL_SERVICE_PASSWORD  the account's password when --password is not given\n"
+    "                (a process's environment is readable by its user only)\n";
 
 struct Options {
     std::uint16_t port = 0;
@@ -82,7 +92,15 @@ std::variant<Options, HelpAsked, std::string> parse(int argc, char** argv) {
             return "unknown option: " + std::string(flag);
         }
     }
-    if (!have_email || !have_password) return std::string("--email and --password are required");
+    if (!have_password) {
+        if (const char* password = std::getenv(kPasswordVariable)) {
+            options.password = password;
+            have_password = true;
+        }
+    }
+    if (!have_email || !have_password) {
+        return "--email and a password (" + std::string(kPasswordVariable) + " or --password) are required";
+    }
     return options;
 }
 

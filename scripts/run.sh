@@ -46,7 +46,8 @@ service_log="$demo_dir/service.log"
 email="demo@example.org"
 password=$(head -c 9 /dev/urandom | base64 | tr '+/' 'xy')
 
-"$build/local_service/orvan-local-service" --port 0 --email "$email" --password "$password" \
+# In its environment, which only this user can read: a command line every user can (ps).
+ORVAN_LOCAL_SERVICE_PASSWORD="$password" "$build/local_service/orvan-local-service" --port 0 --email "$email" \
   >"$service_log" 2>&1 &
 service_pid=$!
 stop_service() {
