@@ -1,8 +1,8 @@
 #include "local_service/request_log.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <unistd.h>
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
@@ -187,10 +187,6 @@ private:
     std::string out_;
 };
 
-}  // namespace
-
-namespace {
-
 std::string redacted_target(std::string_view target) {
     const auto question = target.find('?');
     if (question == std::string_view::npos) return std::string(target);
@@ -251,11 +247,7 @@ public:
                 ++dropped_;
                 return;
             }
-            if (dropped_ > 0) {
-                queued_ += "(" + std::to_string(dropped_) + (dropped_ == 1 ? " request line" : " request lines") +
-                           " not written: standard output was not taking them)\n";
-                dropped_ = 0;
-            }
+            queue_dropped_count();
             queued_ += line;
             queued_ += '\n';
         }
@@ -266,12 +258,21 @@ public:
     // then ends once it is, or with the process.
     void close(std::chrono::milliseconds limit) {
         std::unique_lock lock(mutex_);
+        queue_dropped_count();
         closing_ = true;
         changed_.notify_all();
         changed_.wait_for(lock, limit, [this] { return broken_ || (queued_.empty() && !writing_); });
     }
 
 private:
+    // The line saying how many lines were dropped since the last one queued, if any were.
+    void queue_dropped_count() {
+        if (dropped_ == 0) return;
+        queued_ += "(" + std::to_string(dropped_) + (dropped_ == 1 ? " request line" : " request lines") +
+                   " not written: standard output was not taking them)\n";
+        dropped_ = 0;
+    }
+
     void run() {
         for (;;) {
             std::string batch;
@@ -293,8 +294,8 @@ private:
         }
     }
 
-    // Blocks for as long as standard output takes to take it; false when
-    // it cannot (closed, or no longer open).
+    // Blocks until standard output has taken all of it; false when it
+    // cannot (its reader gone, or it is no longer open).
     static bool write_all(std::string_view bytes) {
         while (!bytes.empty()) {
             const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());

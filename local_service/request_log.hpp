@@ -42,8 +42,9 @@
 // most kStandardOutputQueue bytes: a reader that stops reading (a full pipe,
 // a paused terminal) holds up that thread only. Answering goes on, as a
 // server's does when its log cannot keep up: a line that finds the queue
-// full is dropped and counted, and the next line written is preceded by
-// "(N request lines not written: standard output was not taking them)".
+// full is dropped and counted, and the count, "(N request lines not
+// written: standard output was not taking them)", is queued before the next
+// line that finds room, or last when the log closes.
 // Closing the log (its server's end) waits at most kStandardOutputDrain for
 // the queue to be written, then leaves the thread to end with the process. The file is written by the
 // requests' threads, each line before its answer.
