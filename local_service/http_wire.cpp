@@ -113,18 +113,6 @@ bool is_target_char(char c) {
     return byte > 0x20 && byte < 0x7f;
 }
 
-// The forms the service serves: origin form ("/path?query") and absolute
-// form ("http://authority/path?query", which a server must accept; routed
-// by its path and query). Authority form and asterisk form are a proxy's
-// and OPTIONS's, neither of which the service is or offers.
-bool is_served_form(std::string_view target) {
-    if (target.starts_with('/')) return true;
-    constexpr std::string_view scheme = "http://";
-    if (target.size() <= scheme.size() || !same_header_name(target.substr(0, scheme.size()), scheme)) return false;
-    const std::string_view rest = target.substr(scheme.size());
-    return rest.find_first_of("/?") != 0;  // an authority comes first
-}
-
 // "method SP request-target SP HTTP-version", checked as RFC 9112 has it.
 std::expected<void, ReadFailure> parse_request_line(std::string_view line, RecordedRequest& request) {
     const auto first_space = line.find(' ');
@@ -142,7 +130,9 @@ std::expected<void, ReadFailure> parse_request_line(std::string_view line, Recor
     if (!std::ranges::all_of(target, is_target_char)) {
         return refused(400, "request target holds a space, a control byte or a byte that is not ASCII");
     }
-    if (!is_served_form(target)) return refused(400, "request target is neither a path nor an http URL");
+    // Authority form and asterisk form are a proxy's and OPTIONS's, neither of which the service is or offers;
+    // absolute form a server must accept.
+    if (!origin_form_of(target)) return refused(400, "request target is neither a path nor an http URL");
     if (version != "HTTP/1.1" && version != "HTTP/1.0") return refused(400, "malformed request line");
     request.method = std::string(method);
     request.target = std::string(target);

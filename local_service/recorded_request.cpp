@@ -9,39 +9,34 @@ bool same_header_name(std::string_view a, std::string_view b) {
     return std::ranges::equal(a, b, [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-namespace {
-
-// The target from its path on, and whether the target is an absolute URL
-// (whose scheme and authority come first).
-struct FromPath {
-    std::string_view rest;
-    bool absolute;
-};
-
-FromPath from_path(std::string_view target) {
-    const auto scheme_end = target.starts_with('/') ? std::string_view::npos : target.find("://");
-    if (scheme_end == std::string_view::npos) return {target, false};
-    const auto path = target.find_first_of("/?", scheme_end + 3);
-    return {path == std::string_view::npos ? std::string_view() : target.substr(path), true};
+std::optional<std::string_view> origin_form_of(std::string_view target) {
+    if (target.starts_with('/')) return target;
+    constexpr std::string_view scheme = "http://";
+    if (target.size() <= scheme.size() || !same_header_name(target.substr(0, scheme.size()), scheme)) {
+        return std::nullopt;
+    }
+    const std::string_view authority_on = target.substr(scheme.size());
+    const auto path = authority_on.find_first_of("/?");
+    if (path == 0) return std::nullopt;  // no authority
+    return path == std::string_view::npos ? std::string_view() : authority_on.substr(path);
 }
 
-}  // namespace
-
 std::string_view RecordedRequest::path() const {
-    const auto [rest, absolute] = from_path(target);
+    const auto served = origin_form_of(target);
+    const std::string_view rest = served.value_or(target);
     const std::string_view path = rest.substr(0, rest.find('?'));
-    return path.empty() && absolute ? "/" : path;
+    return served && path.empty() ? "/" : path;  // an absolute URL without a path
 }
 
 std::string_view RecordedRequest::query() const {
-    const std::string_view rest = from_path(target).rest;
+    const std::string_view rest = origin_form_of(target).value_or(target);
     const auto mark = rest.find('?');
     return mark == std::string_view::npos ? std::string_view() : rest.substr(mark + 1);
 }
 
 std::string RecordedRequest::path_and_query() const {
     std::string out(path());
-    if (from_path(target).rest.find('?') != std::string_view::npos) {
+    if (origin_form_of(target).value_or(target).find('?') != std::string_view::npos) {
         out += '?';
         out += query();
     }

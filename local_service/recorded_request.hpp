@@ -50,4 +50,10 @@ struct RecordedRequest {
 
 [[nodiscard]] bool same_header_name(std::string_view a, std::string_view b);
 
+// The path and query of a target in a form the service serves: all of an
+// origin-form target ("/api/x?q=1"), what follows the authority of an
+// absolute http URL ("http://host/api/x?q=1" gives "/api/x?q=1", and
+// "http://host" gives ""); nothing for any other target.
+[[nodiscard]] std::optional<std::string_view> origin_form_of(std::string_view target);
+
 }  // namespace orvan::local_service

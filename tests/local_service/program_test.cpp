@@ -137,9 +137,8 @@ TEST(LocalServiceProgram, ServesTheAccountAndLogsEachRequest) {
     std::filesystem::remove(log);
     Program program({"--port", "0", "--email", "op@example.org", "--password", "p w", "--log", log.string()});
     ASSERT_TRUE(program.started());
-    const std::string base_url = program.read_line();
-    ASSERT_TRUE(base_url.starts_with("http://127.0.0.1:")) << base_url;
-    const auto port = static_cast<std::uint16_t>(std::stoi(base_url.substr(17)));
+    const auto port = program.read_port();
+    ASSERT_NE(port, 0);
 
     const std::string credentials = R"({"email":"op@example.org","password":"p w"})";
     const auto login = nlohmann::json::parse(call(
@@ -171,18 +170,15 @@ TEST(LocalServiceProgram, ServesTheAccountAndLogsEachRequest) {
 }
 
 // A request whose log line is about 4 KiB, numbered: a few fill a pipe.
-std::string health_request(int number) {
-    return "GET /api/health?n=" + std::to_string(number) + "&pad=" + std::string(4000, 'p') +
-           " HTTP/1.1\r\nConnection: close\r\n\r\n";
+std::string health_target(int number) {
+    return "/api/health?n=" + std::to_string(number) + "&pad=" + std::string(4000, 'p');
 }
 
-std::string health_line(int number) {
-    return "GET /api/health?n=" + std::to_string(number) + "&pad=" + std::string(4000, 'p') + " authorization=no";
-}
+std::string health_line(int number) { return "GET " + health_target(number) + " authorization=no"; }
 
 bool answered(std::uint16_t port, int number) {
     Socket client(port);
-    client.send(health_request(number));
+    client.send("GET " + health_target(number) + " HTTP/1.1\r\nConnection: close\r\n\r\n");
     return client.read_to_close().starts_with("HTTP/1.1 200 OK\r\n");
 }
 
@@ -272,9 +268,8 @@ TEST(LocalServiceProgram, ServesTheSeededKernelWithTheFailuresAskedFor) {
     Program program({"--email", "op@example.org", "--password", "pw", "--fail", "audit_list=http500", "--fail",
                      "gate_check=code:409", "--fail", "gate_check=null", "--fail", "kernel_metrics_get=slow:200"});
     ASSERT_TRUE(program.started());
-    const std::string base_url = program.read_line();
-    ASSERT_TRUE(base_url.starts_with("http://127.0.0.1:")) << base_url;
-    const auto port = static_cast<std::uint16_t>(std::stoi(base_url.substr(17)));
+    const auto port = program.read_port();
+    ASSERT_NE(port, 0);
 
     const std::string credentials = R"({"email":"op@example.org","password":"pw"})";
     const auto login = nlohmann::json::parse(call(
