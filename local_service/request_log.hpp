@@ -46,8 +46,8 @@
 // written: standard output was not taking them)", is queued before the next
 // line that finds room, or last when the log closes.
 // Closing the log (its server's end) waits at most kStandardOutputDrain for
-// the queue to be written, then leaves the thread to end with the process. The file is written by the
-// requests' threads, each line before its answer.
+// the queue to be written, then leaves the thread to end with the process.
+// The file is written by the requests' threads, each line before its answer.
 //
 // The body limit (limits.hpp) bounds what one request adds to the file: a
 // body's JSON written back is no longer than its text but for the redacted
