@@ -16,11 +16,11 @@
 // answered with that status and an envelope, and not recorded. An answer
 // the client stops taking is abandoned after `Limits::send_time`.
 //
-// A route's pattern with a "?" matches the whole target, otherwise the target's
-// path; the method "*" matches every method; of several matching routes the
-// latest one answers. Scripted routes come before the local service, whenever
-// either was added. A request that neither answers gets HTTP 404 with an
-// envelope of code 404.
+// A route's pattern with a "?" matches the target's path and query (an
+// absolute URL's as well), otherwise the target's path; the method "*"
+// matches every method; of several matching routes the latest one answers.
+// Scripted routes come before the local service, whenever either was added.
+// A request that neither answers gets HTTP 404 with an envelope of code 404.
 #pragma once
 
 #include <chrono>
